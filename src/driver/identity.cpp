@@ -1,0 +1,47 @@
+// Driver identity queries: fixed name and provider, version from the DLL's own resource.
+#include <windows.h>
+
+#include <vector>
+
+#include "driver/driver_state.h"
+#include "driver/text_copy.h"
+#include "vorquill.h"
+
+namespace {
+constexpr char kDriverName[] = "Orvanel Vorquill Driver";
+constexpr char kProvider[] = "Quorvane";
+constexpr char kVersionPath[] = "\\StringFileInfo\\000004b0\\FileVersion";
+}  // namespace
+
+extern "C" char* VQ_CALL GetDriverName(char* buffer, int32_t length) {
+  return CopyTextFixed(buffer, length, kDriverName);
+}
+
+extern "C" char* VQ_CALL GetDriverProvider(char* buffer, int32_t length) {
+  return CopyTextFixed(buffer, length, kProvider);
+}
+
+extern "C" char* VQ_CALL GetDriverVersion(char* buffer, int32_t length) {
+  char path[256] = {};
+  GetModuleFileNameA(g_driver.module, path, sizeof path);
+
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSizeA(path, &handle);
+  if (size == 0) return buffer;
+
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+  if (block == nullptr) return buffer;
+  void* info = GlobalLock(block);
+  if (info != nullptr) {
+    char* value = nullptr;
+    UINT valueLength = 0;
+    if (GetFileVersionInfoA(path, 0, size, info) &&
+        VerQueryValueA(info, kVersionPath, reinterpret_cast<void**>(&value), &valueLength) &&
+        value != nullptr) {
+      CopyTextFixed(buffer, length, value);
+    }
+    GlobalUnlock(block);
+  }
+  GlobalFree(block);
+  return buffer;
+}
