@@ -1,0 +1,75 @@
+// ShowConfigForm and its dialog.
+#include "config/config_dialog.h"
+
+#include <cstring>
+
+#include "acquisition/acquisition_state.h"
+#include "acquisition/channel.h"
+#include "config/file_filter.h"
+#include "config/file_picker.h"
+#include "config/settings.h"
+#include "driver/driver_state.h"
+#include "log/log.h"
+#include "resources/resource_ids.h"
+
+namespace {
+
+// Holds the text read from the camera file control and the path the picker returns.
+char g_editBuffer[256];
+
+void AcceptSettings(HWND window) {
+  std::memset(g_editBuffer, 0, sizeof g_editBuffer);
+  GetDlgItemTextA(window, IDC_CAMERA_FILE, g_editBuffer, sizeof g_editBuffer);
+  SetCameraFile(g_editBuffer);
+  SetLoggingFlag(IsDlgButtonChecked(window, IDC_LOG_ON) == BST_CHECKED ? 1 : 0);
+  SaveSettings();
+  if (DriverIsOpen()) {
+    // With the reload flag at 0 the vendor library stays loaded and the settings just chosen
+    // are not read back over from the file.
+    g_acq.reload = 0;
+    CloseChannel();
+    if (OpenChannel() != 0) g_driver.lastError = VQ_ERROR_OPEN_FAILED;
+    g_acq.reload = 1;
+  }
+}
+
+void SelectCameraFile(HWND window) {
+  g_editBuffer[0] = '\0';
+  if (PickFile("Select Camera File", window, g_editBuffer, sizeof g_editBuffer, kFilterCamera) == 1)
+    SetDlgItemTextA(window, IDC_CAMERA_FILE, g_editBuffer);
+}
+
+}  // namespace
+
+INT_PTR CALLBACK ConfigDialogProc(HWND window, UINT message, WPARAM first, LPARAM /*second*/) {
+  switch (message) {
+    case WM_INITDIALOG:
+      SetDlgItemTextA(window, IDC_CAMERA_FILE, g_cameraFile);
+      // Only exactly 1 shows as on, although any nonzero flag writes lines.
+      CheckDlgButton(window, IDC_LOG_ON, LoggingFlag() == 1 ? BST_CHECKED : BST_UNCHECKED);
+      return 1;
+    case WM_COMMAND:
+      // The whole parameter: a click carries notification code 0 in its upper half.
+      switch (first) {
+        case IDOK:
+          AcceptSettings(window);
+          EndDialog(window, 1);
+          return 1;
+        case IDCANCEL:
+          EndDialog(window, 0);
+          return 1;
+        case IDC_SELECT_CAMERA:
+          SelectCameraFile(window);
+          return 1;
+        default:
+          return 0;
+      }
+    default:
+      return 0;
+  }
+}
+
+extern "C" int32_t VQ_CALL ShowConfigForm(HWND owner) {
+  return static_cast<int32_t>(
+      DialogBoxParamA(g_driver.module, "FrameGrabberConfig", owner, ConfigDialogProc, 0));
+}

@@ -1,0 +1,47 @@
+// The settings file: the camera file and the logging flag, kept in an INI file beside the DLL
+// and named after it (C:\APPS\DRIVERS\VORQUILL.ini for c:\apps\drivers\vorquill.dll).
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr size_t kSettingsPathSize = 260;
+constexpr size_t kCameraFileSize = 256;        // 255 characters and the terminating zero
+constexpr size_t kSettingsReadBufferSize = 4000;
+
+// Where the settings live; empty until the first BuildSettingsPaths.
+struct SettingsContext {
+  HMODULE module = nullptr;                  // the module the paths were built from
+  char iniPath[kSettingsPathSize] = {};      // directory path + base name + ".ini"
+  char directoryPath[kSettingsPathSize] = {};  // drive and directory, ending in "\" or "/"
+  char baseName[kSettingsPathSize] = {};     // the module's upper-cased name, no extension
+};
+
+extern SettingsContext g_settings;
+
+// The camera file handed to the channel; start value "A202k_P48SC.cam".
+extern char g_cameraFile[kCameraFileSize];
+
+// Fills g_settings from the module's own file name.
+void BuildSettingsPaths(HMODULE module);
+
+// Reads `key` as a number; a missing key reads as `defaultValue`, text that is no number as 0.
+double ReadSettingNumber(const char* section, const char* key, float defaultValue);
+// Reads `key` into the shared 4000-byte read buffer and returns it (valid until the next
+// read); a missing key reads as `defaultText`.
+const char* ReadSettingText(const char* section, const char* key, const char* defaultText);
+// Both return false when the value could not be written (no path yet, or the file refused).
+bool WriteSettingText(const char* section, const char* key, const char* text);
+bool WriteSettingNumber(const char* section, const char* key, float value);
+
+// Camera file and logging flag from the file; missing keys keep the camera file and turn
+// logging on.
+void LoadSettings();
+// Camera file and logging flag to the file. Builds the paths from g_driver.module first when
+// none were built yet (a save from the dialog before the first open).
+void SaveSettings();
+// Logs `text` as a line of its own, then makes it the camera file. A text longer than 255
+// characters is refused and the camera file keeps its value; returns whether it was taken.
+bool SetCameraFile(const char* text);

@@ -1,0 +1,98 @@
+#include "log/log.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "log/log_format.h"
+
+namespace {
+
+constexpr const char kLogFileName[] = "Grabber_logfile.txt";
+
+// The log state. The flag is atomic because the vendor's callback thread reads it; `started`
+// and `startTick` are touched only under g_logLock.
+struct LogState {
+  std::atomic<int32_t> loggingFlag{0};  // nonzero: lines are written
+  bool started = false;                 // the file was created since the last CloseLog
+  uint32_t startTick = 0;               // GetTickCount when the file was created
+};
+
+LogState g_log;
+
+// Held for the whole of StartLog, LogLine and CloseLog. Recursive because they call one
+// another; statically initialised, so it is usable from the first line and needs no set-up in
+// DllMain.
+std::recursive_mutex g_logLock;
+
+bool LoggingOn() { return g_log.loggingFlag.load(std::memory_order_acquire) != 0; }
+
+// Opens, appends and closes. A file that cannot be opened loses this line only.
+void AppendLine(const char* text) {
+  const double seconds = ElapsedSeconds(g_log.startTick, GetTickCount());
+  char line[512];
+  char* out = line;
+  const int length = FormatLogLine(line, sizeof line, seconds, text);
+  if (length < 0) return;
+  if (static_cast<size_t>(length) >= sizeof line) {
+    out = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
+    if (out == nullptr) return;
+    FormatLogLine(out, static_cast<size_t>(length) + 1, seconds, text);
+  }
+  // Text mode: the C runtime turns each "\n" into CR LF.
+  if (FILE* file = std::fopen(kLogFileName, "at")) {
+    std::fputs(out, file);
+    std::fclose(file);
+  }
+  if (out != line) std::free(out);
+}
+
+}  // namespace
+
+void SetLoggingFlag(int32_t flag) { g_log.loggingFlag.store(flag, std::memory_order_release); }
+
+int32_t LoggingFlag() { return g_log.loggingFlag.load(std::memory_order_acquire); }
+
+void StartLog() {
+  if (!LoggingOn()) return;
+  std::lock_guard<std::recursive_mutex> hold(g_logLock);
+  if (!g_log.started) {
+    DeleteFileA(kLogFileName);
+    // Created now, empty, and closed at once. If it cannot be created the run still counts as
+    // started: its lines are then lost one by one, as any line whose open fails.
+    if (FILE* file = std::fopen(kLogFileName, "wt")) std::fclose(file);
+    g_log.startTick = GetTickCount();
+    g_log.started = true;
+  }
+  LogLine("Log Open");
+}
+
+void LogLine(const char* text) {
+  if (!LoggingOn()) return;
+  std::lock_guard<std::recursive_mutex> hold(g_logLock);
+  if (!g_log.started) StartLog();
+  AppendLine(text);
+}
+
+int32_t CloseLog() {
+  std::lock_guard<std::recursive_mutex> hold(g_logLock);
+  if (!LoggingOn() || !g_log.started) return 0;
+  LogLine("Log Close");
+  g_log.started = false;
+  return 0;
+}
+
+void LogMessage(const char* format, ...) {
+  if (!LoggingOn()) return;
+  char message[kLogMessageCapacity];
+  va_list args;
+  va_start(args, format);
+  const int length = std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  if (length < 0) return;
+  LogLine(message);
+}

@@ -1,0 +1,34 @@
+// The diagnostic log: timestamped lines in "Grabber_logfile.txt", one run from StartLog to
+// CloseLog. Every part of the driver writes through LogLine (or LogMessage for the catalogue).
+#pragma once
+
+#include <cstdint>
+
+#if defined(__GNUC__)
+#define VQ_PRINTF_FORMAT(format_index, first_arg) \
+  __attribute__((format(printf, format_index, first_arg)))
+#else
+#define VQ_PRINTF_FORMAT(format_index, first_arg)
+#endif
+
+// Starts a run when none is started (a fresh file), then writes "Log Open". No-op when
+// logging is off.
+void StartLog();
+// Writes one line; starts the log first when needed. Returns at once, before the lock or the
+// file, when logging is off. `text` is written literally.
+void LogLine(const char* text);
+// Writes "Log Close" and ends the run, so the next StartLog begins a fresh file. Returns 0.
+int32_t CloseLog();
+
+// The logging flag: nonzero means lines are written. Read and written atomically, since the
+// vendor's callback thread reads it on every frame signal.
+void SetLoggingFlag(int32_t flag);
+int32_t LoggingFlag();
+
+// Formats one catalogue message into a bounded buffer and writes it with LogLine. `format` is
+// always one of the catalogue's constants; names (camera file, device) go in as "%s" arguments.
+// Returns before formatting when logging is off: this sits on the frame-read path.
+void LogMessage(const char* format, ...) VQ_PRINTF_FORMAT(1, 2);
+
+// Longest message LogMessage keeps; a longer one is cut there.
+constexpr int kLogMessageCapacity = 1024;
