@@ -1,0 +1,3 @@
+#include "acquisition/acquisition_state.h"
+
+AcquisitionState g_acq;

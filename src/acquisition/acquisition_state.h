@@ -1,0 +1,32 @@
+// The acquisition engine's one process-wide record.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "acquisition/multicam_api.h"
+
+inline constexpr int kFrameBufferCount = 3;
+
+struct AcquisitionState {
+  HMODULE library = nullptr;         // "multicam.dll" while loaded, else null
+  MultiCamApi api{};                 // resolved entries of the library
+  int32_t reload = 1;                // 1: open binds and loads settings, close unloads
+  McHandle channel = 0;              // the channel created by name "VALUE_M"
+  McHandle bufferObjects[kFrameBufferCount] = {};  // one buffer object per frame buffer
+  uint8_t* frameBuffers[kFrameBufferCount] = {};   // committed read-write memory, one frame each
+  int32_t frameWidth = 0;            // pixels per line, read from the channel at open
+  int32_t frameHeight = 0;           // lines per frame
+  int32_t bytesPerPixel = 0;         // bytes per pixel
+  int32_t frameSize = 0;             // bytes per pixel x height x width; 0 when not allocated
+  char deviceName[100] = {};         // board name, read at open (at most 16 bytes)
+  McStatus lastStatus = 0;           // status of the most recent library call
+
+  // Shared with the library's callback thread: each side writes whole values, reads afresh.
+  std::atomic<int32_t> waiting{0};   // 1 while a snapshot waits; cleared by OnFrameSignal
+  std::atomic<uint8_t*> currentFrame{nullptr};  // buffer most recently reported filled
+
+  int32_t lastReportedState = 0;     // channel state read by the previous ASyncStatus
+};
+
+extern AcquisitionState g_acq;

@@ -1,0 +1,169 @@
+// The channel's open and close sequences, the frame callback, OpenDriver and CloseDriver.
+#include "acquisition/channel.h"
+
+#include <windows.h>
+
+#include "acquisition/acquisition_state.h"
+#include "acquisition/frame_geometry.h"
+#include "acquisition/multicam_call.h"
+#include "acquisition/multicam_params.h"
+#include "config/settings.h"
+#include "driver/driver_state.h"
+#include "driver/text_copy.h"
+#include "log/log.h"
+#include "vorquill.h"
+
+namespace {
+
+void ReleaseFrameBuffers() {
+  for (uint8_t*& buffer : g_acq.frameBuffers) {
+    if (buffer != nullptr) VirtualFree(buffer, 0, MEM_RELEASE);
+    buffer = nullptr;
+  }
+  g_acq.frameSize = 0;
+}
+
+// Reads the geometry and allocates the three frame buffers; false (and logged) when the
+// geometry cannot describe a frame or memory cannot be had. Nothing of size 0 or address 0
+// ever reaches a buffer object.
+bool AllocateFrameBuffers() {
+  ReleaseFrameBuffers();
+  const int32_t size = FrameSizeBytes(g_acq.frameWidth, g_acq.frameHeight, g_acq.bytesPerPixel);
+  if (size == 0) {
+    LogMessage("Bad Frame Size  %i  %i  %i", g_acq.frameWidth, g_acq.frameHeight,
+               g_acq.bytesPerPixel);
+    return false;
+  }
+  for (uint8_t*& buffer : g_acq.frameBuffers) {
+    buffer = static_cast<uint8_t*>(
+        VirtualAlloc(nullptr, static_cast<SIZE_T>(size), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    if (buffer == nullptr) {
+      LogMessage("Frame Buffer Allocation Failed %i", size);
+      ReleaseFrameBuffers();
+      return false;
+    }
+  }
+  g_acq.frameSize = size;
+  return true;
+}
+
+}  // namespace
+
+int32_t OpenChannel() {
+  MultiCamApi& mc = g_acq.api;
+  if (g_acq.reload == 1) {
+    BuildSettingsPaths(g_driver.module);
+    BindMultiCam();
+    LoadSettings();
+  }
+  const char* missing = nullptr;
+  if (!MultiCamBound(&missing)) {
+    // Nothing is called through a library or an entry that is not there.
+    LogMessage("Missing %s", missing);
+    return 1;
+  }
+
+  LogMessage("MCOpen %i", McCall(mc.McOpenDriver, nullptr));
+  LogMessage("McGetParamStr %i",
+             McCall(mc.McGetParamStr, mc::kBoardObject, mc::kBoardName, g_acq.deviceName, 16));
+  const McStatus created = McCall(mc.McCreateNm, mc::kChannelName, &g_acq.channel);
+  LogMessage("McCreateNm %i", created);
+  LogMessage("McSetParamStr %i  %s",
+             McCall(mc.McSetParamStr, g_acq.channel, mc::kCameraFile, g_cameraFile), g_cameraFile);
+  LogMessage("McSetParamInt_Ext %i",
+             McCall(mc.McSetParamInt, g_acq.channel, mc::kAfterCameraFile, 0));
+  McCall(mc.McGetParamInt, g_acq.channel, mc::kImageWidth, &g_acq.frameWidth);
+  McCall(mc.McGetParamInt, g_acq.channel, mc::kImageHeight, &g_acq.frameHeight);
+  McCall(mc.McGetParamInt, g_acq.channel, mc::kBytesPerPixel, &g_acq.bytesPerPixel);
+
+  if (!AllocateFrameBuffers()) return 1;
+
+  LogMessage("McRegisterCallback_Ext %i",
+             McCall(mc.McRegisterCallback, g_acq.channel, OnFrameSignal, nullptr));
+  LogMessage("McSetParamInt_Ext %i",
+             McCall(mc.McSetParamInt, g_acq.channel, mc::kSignalEnable, mc::kSignalEnableValue));
+
+  for (int i = 0; i < kFrameBufferCount; ++i) {
+    McHandle& object = g_acq.bufferObjects[i];
+    const auto address = reinterpret_cast<uintptr_t>(g_acq.frameBuffers[i]);
+    McCall(mc.McCreate, mc::kBufferModel, &object);
+    McCall(mc.McSetParamInt, object, mc::kBufferSize, g_acq.frameSize);
+    McCall(mc.McSetParamInt, object, mc::kBufferWidth, g_acq.frameWidth);
+    McCall(mc.McSetParamInst, object, mc::kBufferAddress, address);
+    McCall(mc.McSetParamInt, object, mc::kBufferUser, static_cast<int32_t>(address));
+    McCall(mc.McSetParamInst, g_acq.channel, mc::kAttachBuffer + i, uintptr_t{object});
+  }
+
+  McCall(mc.McSetParamInt, g_acq.channel, mc::kAcquisitionControl, mc::kAcquisitionStart);
+  McCall(mc.McSetParamInt, g_acq.channel, mc::kChannelState, mc::kStateIdle);
+  McCall(mc.McStartAcq);
+
+  LogLine("Open Driver");
+  return created != 0 ? 1 : 0;
+}
+
+int32_t CloseChannel() {
+  MultiCamApi& mc = g_acq.api;
+  LogLine("Close Driver");
+
+  // Acquisition stops first: once McStopAcq returns no callback can run, so the buffer objects
+  // and the memory they point at can go.
+  McCall(mc.McStopAcq);
+  for (McHandle& object : g_acq.bufferObjects) {
+    if (object != 0) McCall(mc.McDelete, object);
+    object = 0;
+  }
+  if (g_acq.channel != 0) McCall(mc.McDelete, g_acq.channel);
+  g_acq.channel = 0;
+  McCall(mc.McCloseDriver);
+
+  ReleaseFrameBuffers();
+  g_acq.currentFrame.store(nullptr);
+
+  if (g_acq.reload == 1 && g_acq.library != nullptr) UnbindMultiCam();
+  SaveSettings();
+  return 0;
+}
+
+void __stdcall OnFrameSignal(McSignalInfo* info) {
+  if (info == nullptr || info->signal != mc::kSignalFrameReady) return;
+  // The buffer object hands back the address stored in it at open. The status of this read
+  // belongs to the callback thread and is not recorded.
+  int32_t address = 0;
+  g_acq.api.McGetParamInt(info->signalInfo, mc::kBufferUser, &address);
+  g_acq.currentFrame.store(reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address)));
+  LogMessage("Event %i  %i", address, info->signal);
+  g_acq.waiting.store(0);
+}
+
+extern "C" int32_t VQ_CALL OpenDriver(void) {
+  if (g_driver.open != 0) return g_driver.open;
+  StartLog();
+  int32_t result = OpenChannel();
+  g_driver.lastError = result;
+  if (result != 0) {
+    CloseChannel();
+    result = OpenChannel();
+    g_driver.lastError = result;
+    if (result != 0) {
+      // Two failures: give back everything both attempts acquired, so the next open starts clean.
+      CloseChannel();
+      g_driver.open = 0;
+      return result;
+    }
+  }
+  g_driver.open = 1;
+  return 0;
+}
+
+extern "C" int32_t VQ_CALL CloseDriver(void) {
+  if (g_driver.open == 1) g_driver.lastError = CloseChannel();
+  g_driver.open = 0;
+  CloseLog();
+  return 0;
+}
+
+extern "C" char* VQ_CALL GetDeviceName(char* buffer, int32_t length) {
+  LogLine(g_acq.deviceName);
+  return CopyTextFixed(buffer, length, g_acq.deviceName);
+}

@@ -1,0 +1,81 @@
+// Grab control: snapshot with a bounded wait, asynchronous grab, status and abort.
+#include <windows.h>
+
+#include "acquisition/acquisition_state.h"
+#include "acquisition/grab_timing.h"
+#include "acquisition/multicam_call.h"
+#include "acquisition/multicam_params.h"
+#include "driver/driver_state.h"
+#include "log/log.h"
+#include "vorquill.h"
+
+namespace {
+
+// Grabs one frame and polls for the callback for up to 300 ms of tick count. Returns
+// VQ_ERROR_NONE when the frame came, VQ_ERROR_SNAPSHOT_TIMEOUT when it did not.
+int32_t GrabFrame() {
+  MultiCamApi& mc = g_acq.api;
+  LogLine("Grab Frame");
+  LogMessage("McSetParamInt_Ext %i", McCall(mc.McSetParamInt, g_acq.channel, mc::kGrabCount, 1));
+  g_acq.waiting.store(1);
+  const McStatus started =
+      McCall(mc.McSetParamInt, g_acq.channel, mc::kChannelState, mc::kStateGrabbing);
+  LogMessage("McSetParamInt_Ext %i", started);
+  if (started != 0) {
+    LogMessage("McSetParamInt_Ext Channel State 2 %i",
+               McCall(mc.McSetParamInt, g_acq.channel, mc::kChannelState, mc::kStateGrabbing));
+  }
+
+  const uint32_t start = GetTickCount();
+  int32_t waiting;
+  for (;;) {
+    Sleep(0);
+    const uint32_t now = GetTickCount();
+    waiting = g_acq.waiting.load();
+    if (SnapshotWaitOver(start, now)) break;
+    if (waiting != 1) return VQ_ERROR_NONE;
+  }
+  if (waiting != 1) return VQ_ERROR_NONE;
+  LogLine("Time Out");
+  return VQ_ERROR_SNAPSHOT_TIMEOUT;
+}
+
+int32_t StartAsyncGrab() {
+  MultiCamApi& mc = g_acq.api;
+  LogLine("Async Grab");
+  McCall(mc.McSetParamInt, g_acq.channel, mc::kGrabCount, 1);
+  McCall(mc.McSetParamInt, g_acq.channel, mc::kChannelState, mc::kStateGrabbing);
+  return 0;
+}
+
+int32_t StopAsyncGrab() {
+  MultiCamApi& mc = g_acq.api;
+  LogLine("Stop Async");
+  McCall(mc.McSetParamInt, g_acq.channel, mc::kChannelState, mc::kStateIdle);
+  McCall(mc.McSetParamInt, g_acq.channel, mc::kAcquisitionControl, mc::kAcquisitionAbort);
+  return 0;
+}
+
+int32_t QueryGrabStatus() {
+  int32_t state = 0;
+  McCall(g_acq.api.McGetParamInt, g_acq.channel, mc::kChannelState, &state);
+  if (state != g_acq.lastReportedState) LogMessage("Async Status %i", state);
+  g_acq.lastReportedState = state;
+  return state == mc::kStateGrabbing ? 2 : 0;
+}
+
+}  // namespace
+
+extern "C" void VQ_CALL Snapshot(void) {
+  if (DriverIsOpen()) g_driver.lastError = GrabFrame();
+}
+
+extern "C" void VQ_CALL ASyncCapture(void) {
+  if (DriverIsOpen()) g_driver.lastError = StartAsyncGrab();
+}
+
+extern "C" void VQ_CALL ASyncAbort(void) {
+  if (DriverIsOpen()) g_driver.lastError = StopAsyncGrab();
+}
+
+extern "C" int32_t VQ_CALL ASyncStatus(void) { return DriverIsOpen() ? QueryGrabStatus() : 0; }
