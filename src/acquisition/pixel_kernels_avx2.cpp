@@ -1,0 +1,136 @@
+// AVX2 colour paths. Built with -mavx2: keep standard library headers out of this file, so no
+// inline function compiled for AVX2 can be shared with code that runs on any CPU. The loops hold
+// few enough values for the eight registers of 32-bit code: not every 32-bit compiler aligns its
+// stack to 32 bytes for a spilled 256-bit value.
+#include "acquisition/pixel_kernels_levels.h"
+
+#if defined(__i386__) || defined(__x86_64__) || defined(_M_IX86) || defined(_M_X64)
+#include <immintrin.h>
+
+namespace {
+
+struct Bytes32 {
+  alignas(32) uint8_t b[32];
+};
+
+struct Dwords8 {
+  alignas(32) int32_t d[8];
+};
+
+// As in the SSSE3 file, for 32-byte chunks.
+constexpr Bytes32 PixelByteMask(int phase, int pixelByte) {
+  Bytes32 m{};
+  for (int i = 0; i < 32; ++i) m.b[i] = (phase + i) % 3 == pixelByte ? 0xFF : 0x00;
+  return m;
+}
+
+// Within each 128-bit lane: four 4-byte pixels become 12 bytes, exchanged, in dwords 0 to 2.
+constexpr Bytes32 PackLane() {
+  Bytes32 m{};
+  for (int i = 0; i < 32; ++i) {
+    const int o = i % 16;
+    m.b[i] = o < 12 ? static_cast<uint8_t>(4 * (o / 3) + 2 - o % 3) : 0x80;
+  }
+  return m;
+}
+
+// Chunks at offsets 0, 32 and 64 of a pixel-aligned group start 0, 2 and 1 bytes into a pixel.
+constexpr Bytes32 kMask[3][3] = {
+    {PixelByteMask(0, 0), PixelByteMask(0, 1), PixelByteMask(0, 2)},
+    {PixelByteMask(2, 0), PixelByteMask(2, 1), PixelByteMask(2, 2)},
+    {PixelByteMask(1, 0), PixelByteMask(1, 1), PixelByteMask(1, 2)}};
+
+constexpr Bytes32 kPackLane = PackLane();
+
+// After PackLane an input vector holds its six packed dwords at 0, 1, 2, 4, 5, 6. These place
+// them where the three output vectors of a 32-pixel group want them; -1 marks a dword that the
+// blend takes from the other vector.
+constexpr Dwords8 kPlace0 = {{0, 1, 2, 4, 5, 6, -1, -1}};  // out0 dwords 0-5
+constexpr Dwords8 kPlace1 = {{2, 4, 5, 6, -1, -1, 0, 1}};  // out1 dwords 0-3, out0 dwords 6-7
+constexpr Dwords8 kPlace2 = {{5, 6, -1, -1, 0, 1, 2, 4}};  // out2 dwords 0-1, out1 dwords 4-7
+constexpr Dwords8 kPlace3 = {{-1, -1, 0, 1, 2, 4, 5, 6}};  // out2 dwords 2-7
+
+template <typename T>
+inline __m256i Load(const T& m) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(&m)); }
+inline __m256i LoadU(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+
+template <bool Stream>
+inline void Store(uint8_t* p, __m256i v) {
+  if constexpr (Stream) {
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v);
+  } else {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p), v);
+  }
+}
+
+inline size_t PixelsToAlign(const uint8_t* dst) {
+  size_t n = 0;
+  while ((reinterpret_cast<uintptr_t>(dst + 3 * n) & 31) != 0) ++n;
+  return n;
+}
+
+template <bool Stream>
+size_t Exchange3(uint8_t* dst, const uint8_t* src, size_t pixels) {
+  size_t done = PixelsToAlign(dst);
+  if (done == 0) done = 32;
+  if (pixels < done + 33) return 0;
+  ExchangeToRgbScalar(dst, src, done, 3);
+  for (; pixels - done >= 33; done += 32) {
+    const uint8_t* s = src + 3 * done;
+    uint8_t* d = dst + 3 * done;
+    for (int j = 0; j < 3; ++j) {
+      const __m256i next = _mm256_and_si256(LoadU(s + 32 * j + 2), Load(kMask[j][0]));
+      const __m256i same = _mm256_and_si256(LoadU(s + 32 * j), Load(kMask[j][1]));
+      const __m256i prev = _mm256_and_si256(LoadU(s + 32 * j - 2), Load(kMask[j][2]));
+      Store<Stream>(d + 32 * j, _mm256_or_si256(_mm256_or_si256(next, same), prev));
+    }
+  }
+  return done;
+}
+
+template <bool Stream>
+size_t Exchange4(uint8_t* dst, const uint8_t* src, size_t pixels) {
+  size_t done = PixelsToAlign(dst);
+  if (pixels < done + 32) return 0;
+  ExchangeToRgbScalar(dst, src, done, 4);
+  for (; pixels - done >= 32; done += 32) {
+    const uint8_t* s = src + 4 * done;
+    uint8_t* d = dst + 3 * done;
+    const __m256i v0 = _mm256_permutevar8x32_epi32(
+        _mm256_shuffle_epi8(LoadU(s), Load(kPackLane)), Load(kPlace0));
+    const __m256i v1 = _mm256_permutevar8x32_epi32(
+        _mm256_shuffle_epi8(LoadU(s + 32), Load(kPackLane)), Load(kPlace1));
+    Store<Stream>(d, _mm256_blend_epi32(v0, v1, 0xC0));
+    const __m256i v2 = _mm256_permutevar8x32_epi32(
+        _mm256_shuffle_epi8(LoadU(s + 64), Load(kPackLane)), Load(kPlace2));
+    Store<Stream>(d + 32, _mm256_blend_epi32(v1, v2, 0xF0));
+    const __m256i v3 = _mm256_permutevar8x32_epi32(
+        _mm256_shuffle_epi8(LoadU(s + 96), Load(kPackLane)), Load(kPlace3));
+    Store<Stream>(d + 64, _mm256_blend_epi32(v2, v3, 0xFC));
+  }
+  return done;
+}
+
+}  // namespace
+
+void ExchangeToRgbAvx2(uint8_t* dst, const uint8_t* src, size_t pixels, size_t bytesPerPixel) {
+  const bool stream = 3 * pixels >= kStreamingBytes;
+  size_t done = 0;
+  if (bytesPerPixel == 3) {
+    done = stream ? Exchange3<true>(dst, src, pixels) : Exchange3<false>(dst, src, pixels);
+  } else {
+    done = stream ? Exchange4<true>(dst, src, pixels) : Exchange4<false>(dst, src, pixels);
+  }
+  if (stream) _mm_sfence();
+  // Leave the upper halves clean before any SSE code runs again.
+  _mm256_zeroupper();
+  ExchangeToRgbScalar(dst + 3 * done, src + bytesPerPixel * done, pixels - done, bytesPerPixel);
+}
+
+#else
+
+void ExchangeToRgbAvx2(uint8_t* dst, const uint8_t* src, size_t pixels, size_t bytesPerPixel) {
+  ExchangeToRgbScalar(dst, src, pixels, bytesPerPixel);
+}
+
+#endif
