@@ -12,7 +12,7 @@ namespace {
 // would not fit in `size`.
 bool Append(char* buffer, size_t size, size_t* used, std::string_view piece) {
   if (*used + piece.size() + 1 > size) return false;
-  std::memcpy(buffer + *used, piece.data(), piece.size());
+  if (!piece.empty()) std::memcpy(buffer + *used, piece.data(), piece.size());
   *used += piece.size();
   buffer[*used] = '\0';
   return true;
