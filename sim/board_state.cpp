@@ -1,0 +1,91 @@
+#include "board_state.h"
+
+#include <cmath>
+#include <cstdio>
+
+BoardState g_board;
+
+namespace {
+
+int KindIndex(uint32_t handle) {
+  switch (handle & ~kHandleSequenceMask) {
+    case kChannelHandleBase: return 0;
+    case kBufferHandleBase: return 1;
+    default: return -1;
+  }
+}
+
+// A handle of a kind this load handed out since the last SimReset; *kind says which.
+bool HandedOut(uint32_t handle, int* kind = nullptr) {
+  const int index = KindIndex(handle);
+  if (index < 0) return false;
+  if (kind != nullptr) *kind = index;
+  const uint32_t sequence = handle & kHandleSequenceMask;
+  return sequence >= g_board.firstSequence[index] && sequence < g_board.nextSequence[index];
+}
+
+}  // namespace
+
+Channel* FindChannel(uint32_t handle) {
+  auto it = g_board.channels.find(handle);
+  return it == g_board.channels.end() ? nullptr : &it->second;
+}
+
+Buffer* FindBuffer(uint32_t handle) {
+  auto it = g_board.buffers.find(handle);
+  return it == g_board.buffers.end() ? nullptr : &it->second;
+}
+
+bool IsDeleted(uint32_t handle) {
+  return HandedOut(handle) && FindChannel(handle) == nullptr && FindBuffer(handle) == nullptr;
+}
+
+std::string HandleName(uint32_t handle) {
+  char text[32];
+  if (handle == kMcBoardObject) return "board";
+  int kind = 0;
+  if (HandedOut(handle, &kind)) {
+    snprintf(text, sizeof text, "%s#%u", kind == 0 ? "channel" : "buffer",
+             (handle & kHandleSequenceMask) - g_board.firstSequence[kind] + 1);
+  } else {
+    snprintf(text, sizeof text, "0x%X", handle);
+  }
+  return text;
+}
+
+uint32_t NewHandle(uint32_t base) {
+  const int kind = base == kChannelHandleBase ? 0 : 1;
+  return base | (g_board.nextSequence[kind]++ & kHandleSequenceMask);
+}
+
+CameraConfig EffectiveCamera(const Channel& channel) {
+  CameraConfig camera = channel.camera;
+  const BoardOptions& o = g_board.options;
+  if (o.width > 0) camera.width = o.width;
+  if (o.height > 0) camera.height = o.height;
+  if (o.bytesPerPixel > 0) camera.bytesPerPixel = o.bytesPerPixel;
+  return camera;
+}
+
+int64_t FramePeriodUs(const Channel& channel) {
+  if (g_board.options.frameDelayMs >= 0) return int64_t{g_board.options.frameDelayMs} * 1000;
+  return static_cast<int64_t>(std::llround(1e6 / channel.camera.frameRate));
+}
+
+int64_t NowUs() {
+  static const int64_t frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return static_cast<int64_t>(f.QuadPart);
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<int64_t>(now.QuadPart / frequency * 1000000 + now.QuadPart % frequency * 1000000 / frequency);
+}
+
+HMODULE BoardModule() {
+  HMODULE module = nullptr;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCSTR>(&BoardModule), &module);
+  return module;
+}

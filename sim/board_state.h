@@ -1,0 +1,108 @@
+// The board's one process-wide record, shared by the entries, the frame thread and the Sim*
+// control exports. Every field is guarded by g_board.lock; the frame thread releases it while
+// it fills a buffer and while the callback runs.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "board_interface.h"
+#include "camera_file.h"
+
+// Handles carry their kind in the top byte and a sequence number below it: distinct, nonzero
+// and never reused within one load of the board.
+constexpr uint32_t kChannelHandleBase = 0x40000000;
+constexpr uint32_t kBufferHandleBase = 0x50000000;
+constexpr uint32_t kHandleSequenceMask = 0x00FFFFFF;
+
+struct Channel {
+  CameraConfig camera;            // from the last camera file read, or the defaults
+  std::string cameraFile;         // name of that file, as the driver gave it
+  int32_t setup = 0;              // parameter 0
+  int32_t mode = 1;               // 0x34000
+  int32_t state = kMcStateIdle;   // 0x3C000
+  int32_t grabCount = 1;          // 0x5C000
+  int32_t signalEnable = 0;       // 0x60000; signals flow when it is 3
+  McCallback callback = nullptr;  // McRegisterCallback
+  uint32_t context = 0;
+  uint32_t attached[kMcAttachSlots] = {};  // buffer object per slot, 0 when empty
+  int32_t nextSlot = 0;           // where the round robin looks first for the next frame
+  int32_t remaining = 0;          // frames left in the running sequence; -1 until stopped
+  uint32_t sequence = 0;          // bumped whenever a sequence starts or ends early
+  int64_t dueUs = 0;              // when the next frame of the sequence is due
+};
+
+struct Buffer {
+  int32_t size = 0;      // 0x6C000
+  int32_t width = 0;     // 0x74000
+  uint32_t address = 0;  // 0x70000
+  int32_t user = 0;      // 0x80000
+};
+
+// Set through SimSetOption; see sim/README.md.
+struct BoardOptions {
+  int32_t failCreateNm = 0;
+  int32_t failGrabState = 0;
+  int32_t failOpenDriver = 0;
+  int32_t frameDelayMs = -1;  // -1: the camera's frame rate sets the pace
+  int32_t suppressFrames = 0;
+  int32_t extraSignals = 0;
+  int32_t width = 0;  // 0: as the camera file says
+  int32_t height = 0;
+  int32_t bytesPerPixel = 0;
+};
+
+struct BoardState {
+  SRWLOCK lock = SRWLOCK_INIT;
+  // Woken when a sequence starts, ends or is aborted, when signals change, and when the frame
+  // thread is asked to stop or has stopped.
+  CONDITION_VARIABLE wake = CONDITION_VARIABLE_INIT;
+
+  bool driverOpen = false;
+  bool acquisition = false;    // between McStartAcq and McStopAcq
+  HANDLE thread = nullptr;     // the frame thread while acquisition runs
+  DWORD threadId = 0;
+  bool stopRequested = false;  // the frame thread ends at its next look at the record
+  bool joining = false;        // someone waits for the frame thread to end
+
+  std::string boardName = "SIMGRAB-01";
+  std::map<uint32_t, Channel> channels;
+  std::map<uint32_t, Buffer> buffers;
+  uint32_t nextSequence[2] = {1, 1};   // channels, buffers: never reset
+  uint32_t firstSequence[2] = {1, 1};  // first number since SimReset: names count from it
+  uint32_t frameNumber = 0;            // frames delivered since McOpenDriver
+
+  BoardOptions options;
+  int32_t framesDelivered = 0;  // since SimReset
+  int32_t framesSkipped = 0;    // buffer refused at frame time
+  int32_t framesAborted = 0;    // dropped by an abort after the fill began
+  int32_t callbacksRunning = 0;
+};
+
+extern BoardState g_board;
+
+class BoardLock {
+ public:
+  BoardLock() { AcquireSRWLockExclusive(&g_board.lock); }
+  ~BoardLock() { ReleaseSRWLockExclusive(&g_board.lock); }
+  BoardLock(const BoardLock&) = delete;
+  BoardLock& operator=(const BoardLock&) = delete;
+};
+
+// All of the following expect g_board.lock to be held.
+Channel* FindChannel(uint32_t handle);
+Buffer* FindBuffer(uint32_t handle);
+// A handle this load handed out since the last SimReset and then deleted.
+bool IsDeleted(uint32_t handle);
+// "board", "channel#1", "buffer#3", or the value in hex for a handle the board never gave.
+std::string HandleName(uint32_t handle);
+uint32_t NewHandle(uint32_t base);
+// The channel's geometry with the Width, Height and BytesPerPixel options applied.
+CameraConfig EffectiveCamera(const Channel& channel);
+int64_t FramePeriodUs(const Channel& channel);
+int64_t NowUs();
+// This DLL, found from its own code (no lock needed).
+HMODULE BoardModule();

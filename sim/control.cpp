@@ -1,0 +1,135 @@
+#include <climits>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "board_state.h"
+#include "frame_thread.h"
+#include "journal.h"
+#include "sim_control.h"
+
+namespace {
+
+struct OptionEntry {
+  const char* name;
+  int32_t BoardOptions::*field;
+  int32_t low, high;
+};
+
+constexpr OptionEntry kOptions[] = {
+    {"FailCreateNm", &BoardOptions::failCreateNm, 0, INT32_MAX},
+    {"FailGrabState", &BoardOptions::failGrabState, 0, INT32_MAX},
+    {"FailOpenDriver", &BoardOptions::failOpenDriver, 0, INT32_MAX},
+    {"FrameDelayMs", &BoardOptions::frameDelayMs, -1, 60000},
+    {"SuppressFrames", &BoardOptions::suppressFrames, 0, 1},
+    {"ExtraSignals", &BoardOptions::extraSignals, 0, 1},
+    {"Width", &BoardOptions::width, 0, 16384},
+    {"Height", &BoardOptions::height, 0, 16384},
+    {"BytesPerPixel", &BoardOptions::bytesPerPixel, 0, 4},
+};
+
+constexpr int32_t kDefaultJournalLimit = 100000;
+constexpr size_t kLongestBoardName = 255;
+
+int32_t CopyOut(const std::string& text, char* out, int32_t capacity) {
+  if (out != nullptr && capacity > 0) {
+    const size_t count = text.size() < static_cast<size_t>(capacity) ? text.size() : static_cast<size_t>(capacity) - 1;
+    std::memcpy(out, text.data(), count);
+    out[count] = '\0';
+  }
+  return static_cast<int32_t>(text.size());
+}
+
+}  // namespace
+
+extern "C" {
+
+void SIM_API SimReset(void) {
+  try {
+    BoardLock lock;
+    if (OnFrameThread()) return;  // from inside a callback: the thread cannot wait for itself
+    StopFrameThread();
+    g_board.acquisition = false;
+    g_board.driverOpen = false;
+    g_board.channels.clear();
+    g_board.buffers.clear();
+    for (int kind = 0; kind < 2; ++kind) g_board.firstSequence[kind] = g_board.nextSequence[kind];
+    g_board.frameNumber = 0;
+    g_board.boardName = "SIMGRAB-01";
+    g_board.options = BoardOptions{};
+    g_board.framesDelivered = 0;
+    g_board.framesSkipped = 0;
+    g_board.framesAborted = 0;
+    JournalSetLimit(kDefaultJournalLimit);
+    JournalClear();
+    ViolationClear();
+  } catch (...) {
+  }
+}
+
+int32_t SIM_API SimSetOption(const char* name, int32_t value) {
+  if (name == nullptr) return -1;
+  if (std::strcmp(name, "JournalLimit") == 0) {
+    if (value < 0) return -2;
+    JournalSetLimit(value);
+    return 0;
+  }
+  for (const OptionEntry& option : kOptions) {
+    if (std::strcmp(name, option.name) != 0) continue;
+    if (value < option.low || value > option.high) return -2;
+    BoardLock lock;
+    g_board.options.*option.field = value;
+    WakeAllConditionVariable(&g_board.wake);
+    return 0;
+  }
+  return -1;
+}
+
+int32_t SIM_API SimSetText(const char* name, const char* text) {
+  if (name == nullptr || std::strcmp(name, "BoardName") != 0) return -1;
+  if (text == nullptr || std::strlen(text) > kLongestBoardName) return -2;
+  try {
+    BoardLock lock;
+    g_board.boardName = text;
+    return 0;
+  } catch (...) {
+    return -2;
+  }
+}
+
+int32_t SIM_API SimGetJournal(char* out, int32_t capacity) {
+  try {
+    return CopyOut(JournalText(), out, capacity);
+  } catch (...) {
+    return CopyOut("", out, capacity);
+  }
+}
+
+void SIM_API SimClearJournal(void) { JournalClear(); }
+
+int32_t SIM_API SimGetCounter(const char* name) {
+  if (name == nullptr) return -1;
+  const std::string_view counter = name;
+  if (counter == "Violations") return ViolationCount();
+  if (counter == "JournalLimit") return JournalLimit();
+  BoardLock lock;
+  if (counter == "FramesDelivered") return g_board.framesDelivered;
+  if (counter == "FramesSkipped") return g_board.framesSkipped;
+  if (counter == "FramesAborted") return g_board.framesAborted;
+  if (counter == "FrameNumber") return static_cast<int32_t>(g_board.frameNumber);
+  if (counter == "CallbacksRunning") return g_board.callbacksRunning;
+  if (counter == "ObjectsAlive") return static_cast<int32_t>(g_board.channels.size() + g_board.buffers.size());
+  if (counter == "DriverOpen") return g_board.driverOpen ? 1 : 0;
+  if (counter == "AcquisitionStarted") return g_board.acquisition ? 1 : 0;
+  return -1;
+}
+
+int32_t SIM_API SimGetViolations(char* out, int32_t capacity) {
+  try {
+    return CopyOut(ViolationText(), out, capacity);
+  } catch (...) {
+    return CopyOut("", out, capacity);
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,473 @@
+// The thirteen entries a driver calls. Each takes the board lock for its whole run (the frame
+// thread never holds it while a callback runs, so a callback may call any of them), journals
+// itself when it returns, and never lets an exception out.
+#include <cstring>
+#include <string>
+
+#include "board_interface.h"
+#include "board_state.h"
+#include "camera_lookup.h"
+#include "frame_thread.h"
+#include "journal.h"
+
+namespace {
+
+template <typename Body>
+int32_t Guarded(Body&& body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    return kMcOutOfResources;
+  }
+}
+
+void Journal(const char* entry, const std::string& args, int32_t status) {
+  JournalAdd(std::string(entry) + "(" + args + ") -> " + std::to_string(status));
+}
+
+std::string Args(std::initializer_list<std::string> parts) {
+  std::string text;
+  for (const std::string& part : parts) {
+    if (!text.empty()) text += ", ";
+    text += part;
+  }
+  return text;
+}
+
+// The status for a call on `handle` when it names no live object; a deleted one is also a
+// violation, unless the call only asks for the channel state.
+int32_t Missing(uint32_t handle, const char* entry, bool stateQuery) {
+  if (IsDeleted(handle) && !stateQuery) ViolationAdd(std::string(entry) + " on deleted " + HandleName(handle));
+  return kMcNoSuchObject;
+}
+
+void Wake() { WakeAllConditionVariable(&g_board.wake); }
+
+void StartSequence(Channel& channel) {
+  channel.state = kMcStateGrabbing;
+  channel.remaining = channel.grabCount;
+  channel.dueUs = NowUs() + FramePeriodUs(channel);
+  ++channel.sequence;
+  Wake();
+}
+
+// Ends the sequence at once; a frame being filled is dropped.
+void EndSequence(Channel& channel) {
+  channel.state = kMcStateIdle;
+  channel.remaining = 0;
+  ++channel.sequence;
+  Wake();
+}
+
+bool IsAttached(uint32_t buffer) {
+  for (const auto& [handle, channel] : g_board.channels) {
+    for (uint32_t slot : channel.attached) {
+      if (slot == buffer) return true;
+    }
+  }
+  return false;
+}
+
+void Detach(uint32_t buffer) {
+  for (auto& [handle, channel] : g_board.channels) {
+    for (uint32_t& slot : channel.attached) {
+      if (slot == buffer) slot = 0;
+    }
+  }
+}
+
+bool IsAttachSlot(int32_t param) { return param >= kMcAttachFirst && param < kMcAttachFirst + kMcAttachSlots; }
+
+int32_t SetChannelValue(Channel& channel, int32_t param, int32_t value) {
+  if (IsAttachSlot(param)) {
+    const uint32_t buffer = static_cast<uint32_t>(value);
+    if (buffer != 0 && FindBuffer(buffer) == nullptr) return kMcNoSuchObject;
+    channel.attached[param - kMcAttachFirst] = buffer;
+    return kMcOk;
+  }
+  switch (param) {
+    case kMcSetup:
+      channel.setup = value;
+      return kMcOk;
+    case kMcAcquisitionMode:
+      if (value != 1 && value != 2) return kMcBadValue;
+      channel.mode = value;
+      if (value == 2) EndSequence(channel);
+      return kMcOk;
+    case kMcChannelState:
+      if (value == kMcStateIdle) {
+        EndSequence(channel);
+        return kMcOk;
+      }
+      if (value != kMcStateGrabbing) return kMcBadValue;
+      if (g_board.options.failGrabState > 0) {
+        --g_board.options.failGrabState;
+        return kMcInjectedFault;
+      }
+      StartSequence(channel);
+      return kMcOk;
+    case kMcGrabCount:
+      if (value < 1 && value != -1) return kMcBadValue;
+      channel.grabCount = value;
+      return kMcOk;
+    case kMcSignalEnable:
+      channel.signalEnable = value;
+      Wake();
+      return kMcOk;
+    case kMcCameraFile:
+    case kMcFrameWidth:
+    case kMcFrameHeight:
+    case kMcBytesPerPixel:
+      return kMcBadValue;  // a text, or read only
+    default:
+      return kMcNoSuchParameter;
+  }
+}
+
+int32_t SetBufferValue(uint32_t handle, Buffer& buffer, int32_t param, int32_t value) {
+  switch (param) {
+    case kMcBufferSize:
+      if (value <= 0) return kMcBadValue;
+      buffer.size = value;
+      return kMcOk;
+    case kMcBufferWidth:
+      if (value <= 0) return kMcBadValue;
+      buffer.width = value;
+      return kMcOk;
+    case kMcBufferAddress:
+      if (value == 0) {
+        ViolationAdd("address 0 given to " + HandleName(handle));
+        return kMcBadValue;
+      }
+      buffer.address = static_cast<uint32_t>(value);
+      return kMcOk;
+    case kMcBufferUser:
+      buffer.user = value;
+      return kMcOk;
+    default:
+      return kMcNoSuchParameter;
+  }
+}
+
+// McSetParamInt and McSetParamInst: on this 32-bit board a handle or an address is a value.
+int32_t SetValue(const char* entry, uint32_t handle, int32_t param, int32_t value) {
+  if (!g_board.driverOpen) return kMcNotOpen;
+  if (handle == kMcBoardObject) return kMcNoSuchParameter;
+  if (Channel* channel = FindChannel(handle)) return SetChannelValue(*channel, param, value);
+  if (Buffer* buffer = FindBuffer(handle)) return SetBufferValue(handle, *buffer, param, value);
+  return Missing(handle, entry, false);
+}
+
+int32_t GetChannelValue(const Channel& channel, int32_t param, int32_t* value) {
+  if (IsAttachSlot(param)) {
+    *value = static_cast<int32_t>(channel.attached[param - kMcAttachFirst]);
+    return kMcOk;
+  }
+  const CameraConfig camera = EffectiveCamera(channel);
+  switch (param) {
+    case kMcSetup: *value = channel.setup; return kMcOk;
+    case kMcAcquisitionMode: *value = channel.mode; return kMcOk;
+    case kMcChannelState: *value = channel.state; return kMcOk;
+    case kMcGrabCount: *value = channel.grabCount; return kMcOk;
+    case kMcSignalEnable: *value = channel.signalEnable; return kMcOk;
+    case kMcFrameWidth: *value = camera.width; return kMcOk;
+    case kMcFrameHeight: *value = camera.height; return kMcOk;
+    case kMcBytesPerPixel: *value = camera.bytesPerPixel; return kMcOk;
+    case kMcCameraFile: return kMcBadValue;
+    default: return kMcNoSuchParameter;
+  }
+}
+
+int32_t GetBufferValue(const Buffer& buffer, int32_t param, int32_t* value) {
+  switch (param) {
+    case kMcBufferSize: *value = buffer.size; return kMcOk;
+    case kMcBufferWidth: *value = buffer.width; return kMcOk;
+    case kMcBufferAddress: *value = static_cast<int32_t>(buffer.address); return kMcOk;
+    case kMcBufferUser: *value = buffer.user; return kMcOk;
+    default: return kMcNoSuchParameter;
+  }
+}
+
+// Copies at most capacity bytes, always terminated inside them.
+void CopyText(const std::string& text, char* out, int32_t capacity) {
+  const size_t count = text.size() < static_cast<size_t>(capacity) ? text.size() : static_cast<size_t>(capacity) - 1;
+  std::memcpy(out, text.data(), count);
+  out[count] = '\0';
+}
+
+std::string ObjectList() {
+  std::string list;
+  for (const auto& [handle, channel] : g_board.channels) list += (list.empty() ? "" : ", ") + HandleName(handle);
+  for (const auto& [handle, buffer] : g_board.buffers) list += (list.empty() ? "" : ", ") + HandleName(handle);
+  return list;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t MC_API McOpenDriver(void* reserved) {
+  return Guarded([&] {
+    BoardLock lock;
+    int32_t status = kMcOk;
+    if (g_board.driverOpen) {
+      ViolationAdd("McOpenDriver while the driver is open");
+      status = kMcWrongState;
+    } else if (g_board.options.failOpenDriver > 0) {
+      --g_board.options.failOpenDriver;
+      status = kMcInjectedFault;
+    } else {
+      g_board.driverOpen = true;
+      g_board.frameNumber = 0;
+    }
+    Journal("McOpenDriver", JournalAddress(reserved), status);
+    return status;
+  });
+}
+
+int32_t MC_API McCloseDriver(void) {
+  return Guarded([&] {
+    BoardLock lock;
+    int32_t status = kMcOk;
+    if (!g_board.driverOpen) {
+      status = kMcNotOpen;
+    } else if (OnFrameThread()) {
+      status = kMcWrongState;
+    } else {
+      if (g_board.acquisition) {
+        ViolationAdd("McCloseDriver while acquisition runs");
+        StopFrameThread();
+        g_board.acquisition = false;
+      }
+      if (!g_board.channels.empty() || !g_board.buffers.empty()) {
+        ViolationAdd("McCloseDriver with objects alive: " + ObjectList());
+        g_board.channels.clear();
+        g_board.buffers.clear();
+      }
+      g_board.driverOpen = false;
+    }
+    Journal("McCloseDriver", "", status);
+    return status;
+  });
+}
+
+int32_t MC_API McCreate(int32_t model, uint32_t* handle) {
+  return Guarded([&] {
+    BoardLock lock;
+    int32_t status = kMcOk;
+    if (!g_board.driverOpen) {
+      status = kMcNotOpen;
+    } else if (handle == nullptr || model != kMcBufferModel) {
+      status = kMcBadValue;
+    } else {
+      const uint32_t created = NewHandle(kBufferHandleBase);
+      g_board.buffers[created] = Buffer{};
+      *handle = created;
+    }
+    Journal("McCreate", Args({JournalHex(model), JournalOut(handle, status == kMcOk, status == kMcOk ? HandleName(*handle) : "")}),
+            status);
+    return status;
+  });
+}
+
+int32_t MC_API McCreateNm(const char* name, uint32_t* handle) {
+  return Guarded([&] {
+    BoardLock lock;
+    int32_t status = kMcOk;
+    if (!g_board.driverOpen) {
+      status = kMcNotOpen;
+    } else if (name == nullptr || handle == nullptr) {
+      status = kMcBadValue;
+    } else if (std::strcmp(name, kMcChannelName) != 0) {
+      status = kMcNoSuchObject;
+    } else if (g_board.options.failCreateNm > 0) {
+      --g_board.options.failCreateNm;
+      status = kMcInjectedFault;
+    } else {
+      const uint32_t created = NewHandle(kChannelHandleBase);
+      g_board.channels[created] = Channel{};
+      *handle = created;
+    }
+    Journal("McCreateNm", Args({JournalText(name), JournalOut(handle, status == kMcOk, status == kMcOk ? HandleName(*handle) : "")}),
+            status);
+    return status;
+  });
+}
+
+int32_t MC_API McDelete(uint32_t handle) {
+  return Guarded([&] {
+    BoardLock lock;
+    int32_t status = kMcOk;
+    if (!g_board.driverOpen) {
+      status = kMcNotOpen;
+    } else if (handle == kMcBoardObject) {
+      status = kMcBadValue;
+    } else if (FindChannel(handle) != nullptr) {
+      EndSequence(*FindChannel(handle));
+      g_board.channels.erase(handle);
+    } else if (FindBuffer(handle) != nullptr) {
+      if (g_board.acquisition && IsAttached(handle)) {
+        ViolationAdd("McDelete of " + HandleName(handle) + ", attached while acquisition runs");
+      }
+      Detach(handle);
+      g_board.buffers.erase(handle);
+    } else {
+      status = Missing(handle, "McDelete", false);
+    }
+    Journal("McDelete", HandleName(handle), status);
+    return status;
+  });
+}
+
+int32_t MC_API McStartAcq(void) {
+  return Guarded([&] {
+    BoardLock lock;
+    int32_t status = kMcOk;
+    if (!g_board.driverOpen) {
+      status = kMcNotOpen;
+    } else if (g_board.acquisition) {
+      status = kMcWrongState;
+    } else {
+      status = StartFrameThread();
+      g_board.acquisition = status == kMcOk;
+    }
+    Journal("McStartAcq", "", status);
+    return status;
+  });
+}
+
+int32_t MC_API McStopAcq(void) {
+  return Guarded([&] {
+    BoardLock lock;
+    int32_t status = kMcOk;
+    if (!g_board.driverOpen) {
+      status = kMcNotOpen;
+    } else if (OnFrameThread()) {
+      status = kMcWrongState;  // waiting for ourselves would never end
+    } else if (g_board.acquisition) {
+      StopFrameThread();
+      g_board.acquisition = false;
+    }
+    Journal("McStopAcq", "", status);
+    return status;
+  });
+}
+
+int32_t MC_API McSetParamInt(uint32_t handle, int32_t param, int32_t value) {
+  return Guarded([&] {
+    BoardLock lock;
+    const int32_t status = SetValue("McSetParamInt", handle, param, value);
+    Journal("McSetParamInt", Args({HandleName(handle), JournalHex(param), std::to_string(value)}), status);
+    return status;
+  });
+}
+
+int32_t MC_API McSetParamInst(uint32_t handle, int32_t param, uint32_t value) {
+  return Guarded([&] {
+    BoardLock lock;
+    const int32_t status = SetValue("McSetParamInst", handle, param, static_cast<int32_t>(value));
+    const std::string shown = IsAttachSlot(param) && value != 0 ? HandleName(value) : JournalAddress(value);
+    Journal("McSetParamInst", Args({HandleName(handle), JournalHex(param), shown}), status);
+    return status;
+  });
+}
+
+int32_t MC_API McSetParamStr(uint32_t handle, int32_t param, const char* text) {
+  return Guarded([&] {
+    BoardLock lock;
+    int32_t status = kMcOk;
+    Channel* channel = FindChannel(handle);
+    if (!g_board.driverOpen) {
+      status = kMcNotOpen;
+    } else if (handle == kMcBoardObject || FindBuffer(handle) != nullptr) {
+      status = kMcNoSuchParameter;
+    } else if (channel == nullptr) {
+      status = Missing(handle, "McSetParamStr", false);
+    } else if (param != kMcCameraFile) {
+      int32_t ignored;
+      status = GetChannelValue(*channel, param, &ignored) == kMcNoSuchParameter ? kMcNoSuchParameter : kMcBadValue;
+    } else if (text == nullptr || !ReadCameraFile(text, &channel->camera)) {
+      status = kMcBadValue;
+    } else {
+      channel->cameraFile = text;
+    }
+    Journal("McSetParamStr", Args({HandleName(handle), JournalHex(param), JournalText(text)}), status);
+    return status;
+  });
+}
+
+int32_t MC_API McGetParamInt(uint32_t handle, int32_t param, int32_t* value) {
+  return Guarded([&] {
+    BoardLock lock;
+    int32_t status;
+    if (!g_board.driverOpen) {
+      status = kMcNotOpen;
+    } else if (value == nullptr) {
+      status = kMcBadValue;
+    } else if (handle == kMcBoardObject) {
+      status = param == kMcBoardName ? kMcBadValue : kMcNoSuchParameter;
+    } else if (const Channel* channel = FindChannel(handle)) {
+      status = GetChannelValue(*channel, param, value);
+    } else if (const Buffer* buffer = FindBuffer(handle)) {
+      status = GetBufferValue(*buffer, param, value);
+    } else {
+      status = Missing(handle, "McGetParamInt", param == kMcChannelState);
+    }
+    std::string shown;
+    if (status == kMcOk) shown = IsAttachSlot(param) && *value != 0 ? HandleName(static_cast<uint32_t>(*value)) : std::to_string(*value);
+    Journal("McGetParamInt", Args({HandleName(handle), JournalHex(param), JournalOut(value, status == kMcOk, shown)}), status);
+    return status;
+  });
+}
+
+int32_t MC_API McGetParamStr(uint32_t handle, int32_t param, char* text, int32_t capacity) {
+  return Guarded([&] {
+    BoardLock lock;
+    int32_t status = kMcOk;
+    const std::string* source = nullptr;
+    if (!g_board.driverOpen) {
+      status = kMcNotOpen;
+    } else if (text == nullptr || capacity <= 0) {
+      status = kMcBadValue;
+    } else if (handle == kMcBoardObject) {
+      if (param == kMcBoardName) source = &g_board.boardName;
+      else status = kMcNoSuchParameter;
+    } else if (const Channel* channel = FindChannel(handle)) {
+      int32_t ignored;
+      if (param == kMcCameraFile) source = &channel->cameraFile;
+      else status = GetChannelValue(*channel, param, &ignored) == kMcNoSuchParameter ? kMcNoSuchParameter : kMcBadValue;
+    } else if (FindBuffer(handle) != nullptr) {
+      status = kMcNoSuchParameter;
+    } else {
+      status = Missing(handle, "McGetParamStr", false);
+    }
+    if (source != nullptr) CopyText(*source, text, capacity);
+    Journal("McGetParamStr",
+            Args({HandleName(handle), JournalHex(param), JournalOut(text, status == kMcOk, status == kMcOk ? JournalText(text) : ""),
+                  std::to_string(capacity)}),
+            status);
+    return status;
+  });
+}
+
+int32_t MC_API McRegisterCallback(uint32_t handle, McCallback callback, uint32_t context) {
+  return Guarded([&] {
+    BoardLock lock;
+    int32_t status = kMcOk;
+    if (!g_board.driverOpen) {
+      status = kMcNotOpen;
+    } else if (Channel* channel = FindChannel(handle)) {
+      channel->callback = callback;
+      channel->context = context;
+    } else if (handle == kMcBoardObject || FindBuffer(handle) != nullptr) {
+      status = kMcBadValue;
+    } else {
+      status = Missing(handle, "McRegisterCallback", false);
+    }
+    Journal("McRegisterCallback",
+            Args({HandleName(handle), JournalAddress(reinterpret_cast<const void*>(callback)), std::to_string(context)}), status);
+    return status;
+  });
+}
+
+}  // extern "C"

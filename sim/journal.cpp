@@ -1,0 +1,140 @@
+// Journal format: one line per vendor call, written when the call returns:
+//   Entry(arg, arg, ...) -> status
+// - handles: "board" (0x20000000), "channel#N", "buffer#N" (numbered per kind from 1 since the
+//   last SimReset, deleted ones keep their name), any other value as 0x%X;
+// - parameter identifiers and models: hex, uppercase, no padding ("0x5C000", "0x4FFFFFFF");
+// - integers and capacities: signed decimal ("1", "-1", "16"); floats with %g;
+// - addresses and callbacks: "0x%08X", or NULL;
+// - texts: in double quotes; only ", CR and LF are escaped (as \", \r, \n), so paths with
+//   backslashes read as they are; a null text is NULL;
+// - out arguments: "&" and what the call wrote ("&1004", "&channel#1", "&\"SIMGRAB-01\""),
+//   "&?" when the call failed and wrote nothing, NULL for a null pointer;
+// - status: signed decimal.
+// Each signal the board sends is journaled just before the callback runs, as
+//   Signal(context, channel#N, code, buffer#N)
+// with the record's fields in order. Lines past the limit (JournalLimit, default 100000) drop
+// the oldest ones.
+#include "journal.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <deque>
+
+namespace {
+
+constexpr size_t kViolationsKept = 1000;
+
+struct JournalState {
+  SRWLOCK lock = SRWLOCK_INIT;  // taken after g_board.lock when both are held
+  std::deque<std::string> lines;
+  size_t limit = 100000;
+  std::deque<std::string> violations;
+  int32_t violationCount = 0;
+};
+JournalState g_journal;
+
+class JournalLock {
+ public:
+  JournalLock() { AcquireSRWLockExclusive(&g_journal.lock); }
+  ~JournalLock() { ReleaseSRWLockExclusive(&g_journal.lock); }
+  JournalLock(const JournalLock&) = delete;
+  JournalLock& operator=(const JournalLock&) = delete;
+};
+
+std::string Join(const std::deque<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    if (!text.empty()) text += '\n';
+    text += line;
+  }
+  return text;
+}
+
+}  // namespace
+
+void JournalAdd(std::string line) {
+  JournalLock lock;
+  if (g_journal.limit == 0) return;
+  while (g_journal.lines.size() >= g_journal.limit) g_journal.lines.pop_front();
+  g_journal.lines.push_back(std::move(line));
+}
+
+std::string JournalText() {
+  JournalLock lock;
+  return Join(g_journal.lines);
+}
+
+void JournalClear() {
+  JournalLock lock;
+  std::deque<std::string>().swap(g_journal.lines);
+}
+
+void JournalSetLimit(int32_t lines) {
+  JournalLock lock;
+  g_journal.limit = static_cast<size_t>(lines);
+  while (g_journal.lines.size() > g_journal.limit) g_journal.lines.pop_front();
+}
+
+int32_t JournalLimit() {
+  JournalLock lock;
+  return static_cast<int32_t>(g_journal.limit);
+}
+
+void ViolationAdd(std::string what) {
+  JournalLock lock;
+  ++g_journal.violationCount;
+  if (g_journal.violations.size() < kViolationsKept) g_journal.violations.push_back(std::move(what));
+}
+
+std::string ViolationText() {
+  JournalLock lock;
+  return Join(g_journal.violations);
+}
+
+int32_t ViolationCount() {
+  JournalLock lock;
+  return g_journal.violationCount;
+}
+
+void ViolationClear() {
+  JournalLock lock;
+  g_journal.violations.clear();
+  g_journal.violationCount = 0;
+}
+
+std::string JournalHex(int32_t identifier) {
+  char text[16];
+  snprintf(text, sizeof text, "0x%X", static_cast<uint32_t>(identifier));
+  return text;
+}
+
+std::string JournalAddress(uint32_t address) {
+  char text[16];
+  snprintf(text, sizeof text, "0x%08X", address);
+  return text;
+}
+
+std::string JournalAddress(const void* address) {
+  if (address == nullptr) return "NULL";
+  return JournalAddress(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address)));
+}
+
+std::string JournalText(const char* text) {
+  if (text == nullptr) return "NULL";
+  std::string quoted = "\"";
+  for (const char* c = text; *c != '\0'; ++c) {
+    switch (*c) {
+      case '"': quoted += "\\\""; break;
+      case '\n': quoted += "\\n"; break;
+      case '\r': quoted += "\\r"; break;
+      default: quoted += *c; break;
+    }
+  }
+  return quoted + "\"";
+}
+
+std::string JournalOut(const void* pointer, bool written, const std::string& value) {
+  if (pointer == nullptr) return "NULL";
+  return written ? "&" + value : "&?";
+}

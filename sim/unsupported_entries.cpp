@@ -1,0 +1,94 @@
+// Entries a driver looks up but this board does not implement: each answers kMcNotSupported
+// (or kMcNotOpen before McOpenDriver, like every entry) and writes nothing.
+#include <cstdio>
+#include <string>
+
+#include "board_interface.h"
+#include "board_state.h"
+#include "journal.h"
+
+namespace {
+
+int32_t Unsupported(const char* entry, std::initializer_list<std::string> args) noexcept {
+  try {
+    BoardLock lock;
+    const int32_t status = g_board.driverOpen ? kMcNotSupported : kMcNotOpen;
+    std::string line = std::string(entry) + "(";
+    bool first = true;
+    for (const std::string& arg : args) {
+      line += (first ? "" : ", ") + arg;
+      first = false;
+    }
+    JournalAdd(line + ") -> " + std::to_string(status));
+    return status;
+  } catch (...) {
+    return kMcOutOfResources;
+  }
+}
+
+std::string Name(uint32_t handle) {
+  BoardLock lock;
+  return HandleName(handle);
+}
+
+std::string Float(double value) {
+  char text[32];
+  snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+std::string Out(const void* pointer) { return JournalOut(pointer, false, ""); }
+
+}  // namespace
+
+// Handle names are formatted before Unsupported takes the lock (SRW locks do not nest).
+#define MC_UNSUPPORTED(entry, ...)                          \
+  try {                                                     \
+    return Unsupported(entry, {__VA_ARGS__});               \
+  } catch (...) {                                           \
+    return kMcOutOfResources;                               \
+  }
+
+extern "C" {
+
+int32_t MC_API McSetParamNmInt(uint32_t handle, const char* name, int32_t value) {
+  MC_UNSUPPORTED("McSetParamNmInt", Name(handle), JournalText(name), std::to_string(value))
+}
+int32_t MC_API McSetParamNmStr(uint32_t handle, const char* name, const char* text) {
+  MC_UNSUPPORTED("McSetParamNmStr", Name(handle), JournalText(name), JournalText(text))
+}
+int32_t MC_API McSetParamNmFloat(uint32_t handle, const char* name, double value) {
+  MC_UNSUPPORTED("McSetParamNmFloat", Name(handle), JournalText(name), Float(value))
+}
+int32_t MC_API McSetParamNmInst(uint32_t handle, const char* name, uint32_t value) {
+  MC_UNSUPPORTED("McSetParamNmInst", Name(handle), JournalText(name), JournalAddress(value))
+}
+int32_t MC_API McGetParamNmInt(uint32_t handle, const char* name, int32_t* value) {
+  MC_UNSUPPORTED("McGetParamNmInt", Name(handle), JournalText(name), Out(value))
+}
+int32_t MC_API McGetParamNmStr(uint32_t handle, const char* name, char* text, int32_t capacity) {
+  MC_UNSUPPORTED("McGetParamNmStr", Name(handle), JournalText(name), Out(text), std::to_string(capacity))
+}
+int32_t MC_API McGetParamNmFloat(uint32_t handle, const char* name, double* value) {
+  MC_UNSUPPORTED("McGetParamNmFloat", Name(handle), JournalText(name), Out(value))
+}
+int32_t MC_API McGetParamNmInst(uint32_t handle, const char* name, uint32_t* value) {
+  MC_UNSUPPORTED("McGetParamNmInst", Name(handle), JournalText(name), Out(value))
+}
+int32_t MC_API McSetParamFloat(uint32_t handle, int32_t param, double value) {
+  MC_UNSUPPORTED("McSetParamFloat", Name(handle), JournalHex(param), Float(value))
+}
+int32_t MC_API McGetParamFloat(uint32_t handle, int32_t param, double* value) {
+  MC_UNSUPPORTED("McGetParamFloat", Name(handle), JournalHex(param), Out(value))
+}
+int32_t MC_API McGetParamInst(uint32_t handle, int32_t param, uint32_t* value) {
+  MC_UNSUPPORTED("McGetParamInst", Name(handle), JournalHex(param), Out(value))
+}
+int32_t MC_API McWaitSignal(uint32_t handle, int32_t signal, uint32_t timeoutMs, McSignalInfo* info) {
+  MC_UNSUPPORTED("McWaitSignal", Name(handle), std::to_string(signal), std::to_string(timeoutMs), Out(info))
+}
+int32_t MC_API McGetSignalInfo(uint32_t handle, int32_t signal, McSignalInfo* info) {
+  MC_UNSUPPORTED("McGetSignalInfo", Name(handle), std::to_string(signal), Out(info))
+}
+
+}  // extern "C"
