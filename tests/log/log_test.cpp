@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <string>
@@ -190,7 +191,11 @@ TEST_F(LogRun, FileThatCannotBeOpenedLosesOnlyItsLines) {
 
 TEST_F(LogRun, TwoThreadsWriteWholeLinesAndStartTheLogOnce) {
   constexpr int kLinesPerThread = 2000;
-  auto write = [](char name) {
+  // Both start together, so both find the log not yet started.
+  std::atomic<int> ready{0};
+  auto write = [&ready](char name) {
+    ready.fetch_add(1);
+    while (ready.load() < 2) std::this_thread::yield();
     for (int i = 0; i < kLinesPerThread; ++i) {
       const std::string text = std::string("writer ") + name + " line " + std::to_string(i) +
                                " " + std::string(40, name);
