@@ -3,13 +3,40 @@
 #include <commdlg.h>
 #include <dlgs.h>
 
+#include <cstring>
 #include <thread>
 
 namespace {
 
 constexpr DWORD kPollMs = 20;
 
-HWND FindDialog(const char* caption) { return FindWindowA("#32770", caption); }
+struct DialogSearch {
+  const char* caption;
+  HWND found;
+};
+
+BOOL CALLBACK MatchDialog(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<DialogSearch*>(param);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  char className[16] = {};
+  char caption[256] = {};
+  GetClassNameA(window, className, sizeof className);
+  GetWindowTextA(window, caption, sizeof caption);
+  if (process == GetCurrentProcessId() && strcmp(className, "#32770") == 0 &&
+      strcmp(caption, search->caption) == 0) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Only this process's dialogs: other test processes may show the same dialog at the same time.
+HWND FindDialog(const char* caption) {
+  DialogSearch search{caption, nullptr};
+  EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
 
 // The picker's file-name field: a combo box in the Explorer-style dialog, an edit otherwise.
 HWND PickerNameField(HWND picker) {
@@ -60,6 +87,19 @@ bool ChooseInPicker(HWND picker, const std::string& path) {
   SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
   Click(picker, IDOK);
   return WaitForWindowGone(picker);
+}
+
+std::vector<std::string> PickerFilterLabels(HWND picker) {
+  std::vector<std::string> labels;
+  HWND types = GetDlgItem(picker, cmb1);
+  const LRESULT count = SendMessageA(types, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    char label[256] = {};
+    if (SendMessageA(types, CB_GETLBTEXTLEN, i, 0) >= LRESULT{sizeof label}) continue;
+    SendMessageA(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(label));
+    labels.push_back(label);
+  }
+  return labels;
 }
 
 bool CancelPicker(HWND picker) {

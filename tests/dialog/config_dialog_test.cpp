@@ -1,0 +1,218 @@
+// The configuration dialog of the real DLL, driven as a user drives it: find it by caption,
+// read and set its controls, press its buttons, and use the real file picker.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "dialog_user.h"
+#include "driver_library.h"
+#include "log_file.h"
+
+namespace {
+
+constexpr char kDefaultCameraFile[] = "A202k_P48SC.cam";
+
+// What the user saw when the dialog opened.
+struct Seen {
+  std::string cameraFile;
+  bool logOn = false;
+};
+
+class ConfigDialogTest : public DriverTest {
+ protected:
+  void SetUp() override { ASSERT_NE(driver_->ShowConfigForm, nullptr); }
+
+  DialogRun Run(const DialogUser& user) {
+    return RunConfigDialog(driver_->ShowConfigForm, nullptr, user);
+  }
+
+  // Opens the dialog, notes what it shows, and cancels it.
+  Seen Look() {
+    Seen seen;
+    const DialogRun run = Run([&seen](HWND dialog) {
+      seen.cameraFile = ControlText(dialog, kCameraFileText);
+      seen.logOn = IsChecked(dialog, kLogOnBox);
+      Click(dialog, IDCANCEL);
+    });
+    EXPECT_TRUE(run.appeared);
+    EXPECT_EQ(run.result, 0);
+    return seen;
+  }
+
+  std::string IniPath() const { return folder_ / "VORQUILL.ini"; }
+  std::string LogPath() const { return folder_ / "Grabber_logfile.txt"; }
+
+  std::string Setting(const char* key) const {
+    char value[512] = {};
+    GetPrivateProfileStringA("Settings", key, "<missing>", value, sizeof value, IniPath().c_str());
+    return value;
+  }
+
+  // A file of this exact full-path length in the test's folder, for the picker to find.
+  std::string MakeFileWithPathLength(size_t length) {
+    const std::string dir = folder_ / "cams\\";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    const std::string suffix = ".cam";
+    EXPECT_GT(length, dir.size() + suffix.size());
+    const std::string path = dir + std::string(length - dir.size() - suffix.size(), 'c') + suffix;
+    EXPECT_TRUE(WriteWholeFile(path, "Width=64\r\nHeight=48\r\nBytesPerPixel=1\r\n"));
+    return path;
+  }
+};
+
+TEST_F(ConfigDialogTest, OpensWithTheStartValuesBeforeAnyOpen) {
+  const Seen seen = Look();
+  EXPECT_EQ(seen.cameraFile, kDefaultCameraFile);
+  EXPECT_FALSE(seen.logOn);
+}
+
+TEST_F(ConfigDialogTest, OkWhileClosedStoresAndSavesWithoutTouchingTheBoard) {
+  const std::string cameraFile = "C:\\cameras\\line scan 2k.cam";
+  const DialogRun run = Run([&](HWND dialog) {
+    SetControlText(dialog, kCameraFileText, cameraFile);
+    Click(dialog, kLogOnBox);
+    Click(dialog, IDOK);
+  });
+  ASSERT_TRUE(run.appeared);
+  EXPECT_EQ(run.result, 1);
+
+  EXPECT_EQ(Setting("Camera File"), cameraFile);
+  EXPECT_EQ(Setting("Logging"), "1.000000");
+  EXPECT_EQ(GetModuleHandleA("multicam.dll"), nullptr) << "the vendor library was loaded";
+  EXPECT_EQ(driver_->DeviceReady(), 0);
+  EXPECT_EQ(driver_->DeviceError(), 0);
+
+  const Seen again = Look();
+  EXPECT_EQ(again.cameraFile, cameraFile);
+  EXPECT_TRUE(again.logOn);
+}
+
+TEST_F(ConfigDialogTest, CameraFileIsLoggedBeforeTheNewLoggingFlagApplies) {
+  // Turning logging on: the camera file line is written while logging is still off.
+  Run([](HWND dialog) {
+    Click(dialog, kLogOnBox);
+    Click(dialog, IDOK);
+  });
+  EXPECT_FALSE(FileExists(LogPath()));
+
+  // Now on: the next OK logs the camera file, even though it turns logging off again.
+  Run([](HWND dialog) {
+    SetControlText(dialog, kCameraFileText, "50% gain.cam");
+    Click(dialog, kLogOnBox);
+    Click(dialog, IDOK);
+  });
+  EXPECT_EQ(LogMessages(LogPath()), (std::vector<std::string>{"Log Open", "50% gain.cam"}));
+  EXPECT_EQ(Setting("Logging"), "0.000000");
+}
+
+TEST_F(ConfigDialogTest, CancelChangesNothing) {
+  const DialogRun run = Run([](HWND dialog) {
+    SetControlText(dialog, kCameraFileText, "other.cam");
+    Click(dialog, kLogOnBox);
+    Click(dialog, IDCANCEL);
+  });
+  ASSERT_TRUE(run.appeared);
+  EXPECT_EQ(run.result, 0);
+  EXPECT_FALSE(FileExists(IniPath()));
+
+  const Seen again = Look();
+  EXPECT_EQ(again.cameraFile, kDefaultCameraFile);
+  EXPECT_FALSE(again.logOn);
+}
+
+TEST_F(ConfigDialogTest, PickerOffersCameraFilesOnlyAndShowsThePickedPath) {
+  const std::string picked = MakeFileWithPathLength(folder_.path().size() + 20);
+  std::vector<std::string> filters;
+  std::string shown;
+  const DialogRun run = Run([&](HWND dialog) {
+    Click(dialog, kSelectCameraButton);
+    HWND picker = WaitForDialog(kPickerCaption);
+    ASSERT_NE(picker, nullptr) << "no file picker titled " << kPickerCaption;
+    filters = PickerFilterLabels(picker);
+    ASSERT_TRUE(ChooseInPicker(picker, picked));
+    shown = ControlText(dialog, kCameraFileText);
+    Click(dialog, IDOK);
+  });
+  EXPECT_EQ(run.result, 1);
+  EXPECT_EQ(filters, std::vector<std::string>{"Camera Files (*.cam)"});
+  EXPECT_EQ(shown, picked);
+  EXPECT_EQ(Setting("Camera File"), picked);
+}
+
+TEST_F(ConfigDialogTest, CancelDiscardsAPickedPath) {
+  const std::string picked = MakeFileWithPathLength(folder_.path().size() + 20);
+  std::string shown;
+  const DialogRun run = Run([&](HWND dialog) {
+    Click(dialog, kSelectCameraButton);
+    HWND picker = WaitForDialog(kPickerCaption);
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(ChooseInPicker(picker, picked));
+    shown = ControlText(dialog, kCameraFileText);
+    Click(dialog, IDCANCEL);
+  });
+  EXPECT_EQ(run.result, 0);
+  EXPECT_EQ(shown, picked);
+  EXPECT_FALSE(FileExists(IniPath()));
+  EXPECT_EQ(Look().cameraFile, kDefaultCameraFile);
+}
+
+TEST_F(ConfigDialogTest, CancelledPickerKeepsTheCameraFile) {
+  std::string shown;
+  const DialogRun run = Run([&](HWND dialog) {
+    SetControlText(dialog, kCameraFileText, "kept.cam");
+    Click(dialog, kSelectCameraButton);
+    HWND picker = WaitForDialog(kPickerCaption);
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(CancelPicker(picker));
+    shown = ControlText(dialog, kCameraFileText);
+    Click(dialog, IDOK);
+  });
+  EXPECT_EQ(run.result, 1);
+  EXPECT_EQ(shown, "kept.cam");
+  EXPECT_EQ(Setting("Camera File"), "kept.cam");
+}
+
+// Paths around the 255 characters the camera file holds.
+struct PathLengthCase {
+  size_t length;
+  bool accepted;
+};
+
+void PrintTo(const PathLengthCase& c, std::ostream* os) {
+  *os << c.length << (c.accepted ? " accepted" : " refused");
+}
+
+class PickedPathLengthTest : public ConfigDialogTest,
+                             public ::testing::WithParamInterface<PathLengthCase> {};
+
+TEST_P(PickedPathLengthTest, LongestPathThatFitsIsTakenLongerIsRefused) {
+  const PathLengthCase& c = GetParam();
+  const std::string picked = MakeFileWithPathLength(c.length);
+  ASSERT_EQ(picked.size(), c.length);
+  std::string shown;
+  const DialogRun run = Run([&](HWND dialog) {
+    Click(dialog, kSelectCameraButton);
+    HWND picker = WaitForDialog(kPickerCaption);
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(ChooseInPicker(picker, picked));
+    shown = ControlText(dialog, kCameraFileText);
+    Click(dialog, IDOK);
+  });
+  EXPECT_EQ(run.result, 1);
+  const std::string expected = c.accepted ? picked : kDefaultCameraFile;
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(Setting("Camera File"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, PickedPathLengthTest,
+                         ::testing::Values(PathLengthCase{255, true}, PathLengthCase{256, false},
+                                           PathLengthCase{259, false}),
+                         [](const auto& info) {
+                           return "Length" + std::to_string(info.param.length);
+                         });
+
+}  // namespace
