@@ -23,22 +23,17 @@ void ReleaseFrameBuffers() {
   g_acq.frameSize = 0;
 }
 
-// Reads the geometry and allocates the three frame buffers; false (and logged) when the
-// geometry cannot describe a frame or memory cannot be had. Nothing of size 0 or address 0
-// ever reaches a buffer object.
+// Allocates the three frame buffers for the geometry just read; false when that geometry
+// cannot describe a frame or the memory cannot be had. Nothing of size 0 or address 0 ever
+// reaches a buffer object.
 bool AllocateFrameBuffers() {
   ReleaseFrameBuffers();
   const int32_t size = FrameSizeBytes(g_acq.frameWidth, g_acq.frameHeight, g_acq.bytesPerPixel);
-  if (size == 0) {
-    LogMessage("Bad Frame Size  %i  %i  %i", g_acq.frameWidth, g_acq.frameHeight,
-               g_acq.bytesPerPixel);
-    return false;
-  }
+  if (size == 0) return false;
   for (uint8_t*& buffer : g_acq.frameBuffers) {
     buffer = static_cast<uint8_t*>(
         VirtualAlloc(nullptr, static_cast<SIZE_T>(size), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     if (buffer == nullptr) {
-      LogMessage("Frame Buffer Allocation Failed %i", size);
       ReleaseFrameBuffers();
       return false;
     }
@@ -76,14 +71,21 @@ int32_t OpenChannel() {
   McCall(mc.McGetParamInt, g_acq.channel, mc::kImageHeight, &g_acq.frameHeight);
   McCall(mc.McGetParamInt, g_acq.channel, mc::kBytesPerPixel, &g_acq.bytesPerPixel);
 
-  if (!AllocateFrameBuffers()) return 1;
+  // Without buffers the sequence goes on, so the log and the retry read as for any failed
+  // open, but no buffer object is made. A channel that does not exist has no geometry to
+  // report: only a real channel's refusal gets a line of its own.
+  const bool buffered = AllocateFrameBuffers();
+  if (!buffered && created == 0) {
+    LogMessage("Frame Buffers Refused  %i  %i  %i", g_acq.frameWidth, g_acq.frameHeight,
+               g_acq.bytesPerPixel);
+  }
 
   LogMessage("McRegisterCallback_Ext %i",
              McCall(mc.McRegisterCallback, g_acq.channel, OnFrameSignal, nullptr));
   LogMessage("McSetParamInt_Ext %i",
              McCall(mc.McSetParamInt, g_acq.channel, mc::kSignalEnable, mc::kSignalEnableValue));
 
-  for (int i = 0; i < kFrameBufferCount; ++i) {
+  for (int i = 0; buffered && i < kFrameBufferCount; ++i) {
     McHandle& object = g_acq.bufferObjects[i];
     const auto address = reinterpret_cast<uintptr_t>(g_acq.frameBuffers[i]);
     McCall(mc.McCreate, mc::kBufferModel, &object);
@@ -99,23 +101,26 @@ int32_t OpenChannel() {
   McCall(mc.McStartAcq);
 
   LogLine("Open Driver");
-  return created != 0 ? 1 : 0;
+  return created != 0 || !buffered ? 1 : 0;
 }
 
 int32_t CloseChannel() {
   MultiCamApi& mc = g_acq.api;
   LogLine("Close Driver");
 
-  // Acquisition stops first: once McStopAcq returns no callback can run, so the buffer objects
-  // and the memory they point at can go.
-  McCall(mc.McStopAcq);
-  for (McHandle& object : g_acq.bufferObjects) {
-    if (object != 0) McCall(mc.McDelete, object);
-    object = 0;
+  // A library that is missing an entry was never called at open, and is not called now.
+  if (MultiCamBound()) {
+    // Acquisition stops first: once McStopAcq returns no callback can run, so the buffer
+    // objects and the memory they point at can go.
+    McCall(mc.McStopAcq);
+    for (McHandle object : g_acq.bufferObjects) {
+      if (object != 0) McCall(mc.McDelete, object);
+    }
+    if (g_acq.channel != 0) McCall(mc.McDelete, g_acq.channel);
+    McCall(mc.McCloseDriver);
   }
-  if (g_acq.channel != 0) McCall(mc.McDelete, g_acq.channel);
+  for (McHandle& object : g_acq.bufferObjects) object = 0;
   g_acq.channel = 0;
-  McCall(mc.McCloseDriver);
 
   ReleaseFrameBuffers();
   g_acq.currentFrame.store(nullptr);

@@ -1,0 +1,45 @@
+// The real driver against the simulated board, each test in a folder of its own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board_library.h"
+#include "driver_library.h"
+#include "log_file.h"
+
+class BoardDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(board_.loaded());
+    ASSERT_TRUE(driver_.loaded());
+    board_.Reset();
+  }
+  // The driver must not be left open over the board's frame thread when it unloads.
+  void TearDown() override {
+    if (driver_.loaded() && driver_->DeviceReady() == 1) driver_->CloseDriver();
+  }
+
+  std::string LogPath() const { return folder_ / "Grabber_logfile.txt"; }
+  std::string IniPath() const { return folder_ / "VORQUILL.ini"; }
+  std::vector<std::string> Log() const { return LogMessages(LogPath()); }
+  void WriteSettings(const std::string& cameraFile, const std::string& logging = "1") const {
+    WriteWholeFile(IniPath(), "[Settings]\r\nCamera File=" + cameraFile +
+                                  "\r\nLogging=" + logging + "\r\n");
+  }
+
+  TempFolder folder_;
+  CurrentDirectory cwd_{folder_.path()};
+  BoardLibrary board_;  // loaded before the driver, so its state outlives the driver's unload
+  DriverLibrary driver_{folder_};
+};
+
+// Lines match patterns where "*" stands for any run of characters; on a mismatch the whole
+// actual list is printed.
+::testing::AssertionResult LinesMatch(const std::vector<std::string>& actual,
+                                      const std::vector<std::string>& patterns);
+
+// The lines of `lines` from the first one that starts with `prefix` (inclusive).
+std::vector<std::string> From(const std::vector<std::string>& lines, const std::string& prefix);
