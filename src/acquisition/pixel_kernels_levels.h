@@ -5,9 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
-// Outputs at least this large are written with stores that bypass the cache: they would only
-// evict the source, and the host reads the frame much later.
-inline constexpr size_t kStreamingBytes = size_t{4} << 20;
+// Outputs at least this large are written with stores that bypass the cache: with their source
+// they outgrow a typical last-level cache, so cached stores would only evict the source. Below
+// it, output and source stay cached and cached stores are faster (measured).
+inline constexpr size_t kStreamingBytes = size_t{16} << 20;
+
+// How far ahead of the loads the streaming loops prefetch the source.
+inline constexpr size_t kPrefetchAhead = 1024;
 
 void ExchangeToRgbScalar(uint8_t* dst, const uint8_t* src, size_t pixels, size_t bytesPerPixel);
 

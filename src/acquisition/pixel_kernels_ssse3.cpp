@@ -59,6 +59,13 @@ inline size_t PixelsToAlign(const uint8_t* dst) {
   return n;
 }
 
+// With stores that bypass the cache the hardware prefetcher alone falls behind on the source.
+inline void Prefetch(const uint8_t* s) {
+  // Integer arithmetic: the address may lie past the source, where a prefetch is harmless.
+  const uintptr_t ahead = reinterpret_cast<uintptr_t>(s) + kPrefetchAhead;
+  _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+}
+
 // Three bytes per pixel: byte k of the output is input byte k + 2, k or k - 2 as k is the first,
 // middle or last byte of its pixel, so each output vector is three overlapping loads, masked.
 // The loads reach 2 bytes either side of the group, hence at least one pixel before the loop.
@@ -71,6 +78,7 @@ size_t Exchange3(uint8_t* dst, const uint8_t* src, size_t pixels) {
   for (; pixels - done >= 17; done += 16) {
     const uint8_t* s = src + 3 * done;
     uint8_t* d = dst + 3 * done;
+    if constexpr (Stream) Prefetch(s);
     for (int j = 0; j < 3; ++j) {
       const __m128i* m = reinterpret_cast<const __m128i*>(kMask[j]);
       const __m128i next = _mm_and_si128(LoadU(s + 16 * j + 2), _mm_load_si128(m + 0));
@@ -90,6 +98,7 @@ size_t Exchange4(uint8_t* dst, const uint8_t* src, size_t pixels) {
   for (; pixels - done >= 16; done += 16) {
     const uint8_t* s = src + 4 * done;
     uint8_t* d = dst + 3 * done;
+    if constexpr (Stream) Prefetch(s);
     const __m128i b = LoadU(s + 16);
     const __m128i c = LoadU(s + 32);
     Store<Stream>(d, _mm_or_si128(_mm_shuffle_epi8(LoadU(s), Load(kPack00)),

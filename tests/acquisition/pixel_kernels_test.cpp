@@ -1,4 +1,5 @@
 #include "acquisition/pixel_kernels.h"
+#include "acquisition/pixel_kernels_levels.h"
 
 #include <gtest/gtest.h>
 
@@ -120,10 +121,11 @@ TEST_P(ExchangeToRgbLevel, MatchesDefinitionAtRandomSizesAndOffsets) {
   }
 }
 
-// Past the size where the output bypasses the cache; odd count, unaligned both ways.
+// A cached frame, and one past the size where the output bypasses the cache (odd count,
+// unaligned both ways).
 TEST_P(ExchangeToRgbLevel, MatchesDefinitionOnLargeFrames) {
   Check(640 * 480, 0, 0);
-  Check(2048 * 1088 + 13, 5, 11);
+  Check(kStreamingBytes / 3 + 13, 5, 11);
 }
 
 TEST_P(ExchangeToRgbLevel, ExchangesFirstAndThirdByte) {

@@ -1,0 +1,39 @@
+// vorquill-bench [SECTION...]: runs the named sections, or all of them.
+#include <cstdio>
+#include <cstring>
+
+#include "bench_sections.h"
+
+namespace {
+
+struct Section {
+  const char* name;
+  void (*run)();
+};
+
+// Each section is a function of its own file. The frame read through the DLL's exports
+// against the simulated board, and the callback-to-Snapshot latency, belong in this list too.
+constexpr Section kSections[] = {
+    {"kernels", RunKernelBench},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool ranAny = false;
+  for (const Section& section : kSections) {
+    bool wanted = argc < 2;
+    for (int i = 1; i < argc; ++i) wanted = wanted || std::strcmp(argv[i], section.name) == 0;
+    if (!wanted) continue;
+    section.run();
+    std::fflush(stdout);
+    ranAny = true;
+  }
+  if (!ranAny) {
+    std::fprintf(stderr, "usage: vorquill-bench [SECTION...]; sections:");
+    for (const Section& section : kSections) std::fprintf(stderr, " %s", section.name);
+    std::fprintf(stderr, "\n");
+    return 2;
+  }
+  return 0;
+}
