@@ -1,0 +1,276 @@
+// vorquill-grab: a command-line imaging host. It loads Vorquill.dll by path, resolves the
+// exports by name, grabs frames and saves the last one: what any host of the driver does.
+#include <windows.h>
+
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "driver_exports.h"
+#include "exit_codes.h"
+#include "grab_options.h"
+#include "grab_stats.h"
+#include "image_writer.h"
+#include "status_line.h"
+
+namespace {
+
+constexpr const char* kLogFileName = "Grabber_logfile.txt";
+constexpr DWORD kAsyncWaitMs = 1000;  // an asynchronous grab still busy after this counts as a time-out
+
+struct Geometry {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t bitDepth = 0;
+  int32_t frameDepth = 0;
+};
+
+double NowMs() {
+  static const double ticksPerMs = [] {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(frequency.QuadPart) / 1000.0;
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart) / ticksPerMs;
+}
+
+// The driver copies texts with fixed length and no terminator when they fill the buffer.
+std::string QueryText(VqTextQueryFn query) {
+  char text[257] = {};
+  query(text, 256);
+  return text;
+}
+
+void PrintIdentity(const DriverExports& driver) {
+  std::printf("Driver    %s\n", QueryText(driver.GetDriverName).c_str());
+  std::printf("Provider  %s\n", QueryText(driver.GetDriverProvider).c_str());
+  std::printf("Version   %s\n", QueryText(driver.GetDriverVersion).c_str());
+}
+
+// True when the driver wrote its log in the current directory during this run.
+bool LogWrittenSince(const std::string& path, const FILETIME& since) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  return CompareFileTime(&data.ftLastWriteTime, &since) >= 0;
+}
+
+FILETIME StartOfRun() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  // File times on some file systems are coarse: allow two seconds.
+  ULARGE_INTEGER value{{now.dwLowDateTime, now.dwHighDateTime}};
+  value.QuadPart -= 2ull * 10000000ull;
+  return FILETIME{value.LowPart, value.HighPart};
+}
+
+void ReportOpenFailure(const DriverExports& driver, int32_t result, const FILETIME& runStart) {
+  std::fprintf(stderr, "vorquill-grab: OpenDriver failed (result %d, DeviceError %d)\n", static_cast<int>(result),
+               static_cast<int>(driver.DeviceError()));
+  const std::string log = CurrentFolder() + kLogFileName;
+  if (LogWrittenSince(log, runStart)) {
+    std::fprintf(stderr, "  the driver's log says why: %s\n", log.c_str());
+  } else {
+    std::fprintf(stderr,
+                 "  logging is off, so the driver wrote no %s here; turn it on with\n"
+                 "  \"vorquill-grab --config\" and run again to see why\n",
+                 kLogFileName);
+  }
+}
+
+bool GeometryUsable(const Geometry& g) {
+  return g.width > 0 && g.height > 0 &&
+         ((g.frameDepth == 1 && (g.bitDepth == 8 || g.bitDepth == 16)) ||
+          (g.frameDepth == 3 && (g.bitDepth == 24 || g.bitDepth == 32)));
+}
+
+// What ReadFrame writes: colour frames always as 3-byte pixels.
+FrameImage ImageOfFrame(const Geometry& g, const uint8_t* pixels) {
+  FrameImage image;
+  image.width = g.width;
+  image.height = g.height;
+  image.channels = g.frameDepth == 3 ? 3 : 1;
+  image.bytesPerSample = g.frameDepth == 3 ? 1 : g.bitDepth / 8;
+  image.pixels = pixels;
+  return image;
+}
+
+size_t FrameBytes(const FrameImage& image) {
+  return static_cast<size_t>(image.width) * static_cast<size_t>(image.height) *
+         static_cast<size_t>(image.channels) * static_cast<size_t>(image.bytesPerSample);
+}
+
+// One grab by Snapshot, or by ASyncCapture and polling. Returns true when it timed out.
+bool GrabOne(const DriverExports& driver, bool async) {
+  if (!async) {
+    driver.Snapshot();
+    return driver.DeviceError() == VQ_ERROR_SNAPSHOT_TIMEOUT;
+  }
+  driver.ASyncCapture();
+  const DWORD start = GetTickCount();
+  while (driver.ASyncStatus() == 2) {
+    if (GetTickCount() - start >= kAsyncWaitMs) {
+      driver.ASyncAbort();
+      return true;
+    }
+    Sleep(1);
+  }
+  return false;
+}
+
+void GrabFrames(const DriverExports& driver, const GrabOptions& options, uint8_t* buffer, GrabStats* stats) {
+  StatusLine status = StartStatusLine(options.quiet);
+  stats->requested = options.frames;
+  const double runStart = NowMs();
+  for (int32_t i = 0; i < options.frames; ++i) {
+    const double grabStart = NowMs();
+    const bool timedOut = GrabOne(driver, options.async);
+    stats->grabMs.push_back(NowMs() - grabStart);
+    if (timedOut) {
+      ++stats->timeOuts;
+    } else {
+      const double readStart = NowMs();
+      const int32_t bytes = driver.ReadFrame(buffer);
+      const double readMs = NowMs() - readStart;
+      if (bytes > 0) {
+        ++stats->delivered;
+        stats->readBytes += static_cast<uint64_t>(bytes);
+        stats->readSeconds += readMs / 1000.0;
+      } else {
+        ++stats->emptyReads;
+      }
+    }
+    const double seconds = (NowMs() - runStart) / 1000.0;
+    char text[128];
+    std::snprintf(text, sizeof text, "frame %d/%d  %.1f fps  time-outs %d", static_cast<int>(i + 1),
+                  static_cast<int>(options.frames), seconds > 0 ? (i + 1) / seconds : 0.0,
+                  static_cast<int>(stats->timeOuts));
+    ShowStatus(&status, text);
+  }
+  EndStatusLine(&status);
+}
+
+int RunConfig(const DriverExports& driver) {
+  const int32_t result = driver.ShowConfigForm(nullptr);
+  if (result == 1) {
+    std::printf("Configuration: OK, the settings are saved beside the driver\n");
+    return kExitSuccess;
+  }
+  if (result == 0) {
+    std::printf("Configuration: cancelled, nothing changed\n");
+    return kExitSuccess;
+  }
+  std::fprintf(stderr, "vorquill-grab: the configuration dialog could not be created (ShowConfigForm %d)\n",
+               static_cast<int>(result));
+  return kExitFailure;
+}
+
+int RunGrab(const DriverExports& driver, const GrabOptions& options) {
+  const FILETIME runStart = StartOfRun();
+  PrintIdentity(driver);
+  const int32_t opened = driver.OpenDriver();
+  if (opened != 0) {
+    ReportOpenFailure(driver, opened, runStart);
+    return kExitOpenFailed;
+  }
+  Geometry g;
+  driver.GetFrameInfo(&g.width, &g.height, &g.bitDepth, &g.frameDepth);
+  std::printf("Board     %s\n", QueryText(driver.GetDeviceName).c_str());
+  std::printf("Frame     %d x %d pixels, %d bits per pixel, frame depth %d (%s)\n", static_cast<int>(g.width),
+              static_cast<int>(g.height), static_cast<int>(g.bitDepth), static_cast<int>(g.frameDepth),
+              g.frameDepth == 3 ? "colour, delivered as R G B" : "grey");
+  if (options.info) {
+    driver.CloseDriver();
+    return kExitSuccess;
+  }
+  if (!GeometryUsable(g)) {
+    std::fprintf(stderr, "vorquill-grab: the driver reports a frame geometry no host can use\n");
+    driver.CloseDriver();
+    return kExitFailure;
+  }
+  const size_t bufferBytes = VQ_FRAME_BUFFER_BYTES(g.width, g.height, g.bitDepth);
+  std::vector<uint8_t> buffer;
+  try {
+    buffer.resize(bufferBytes);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "vorquill-grab: no memory for a frame buffer of %zu bytes\n", bufferBytes);
+    driver.CloseDriver();
+    return kExitFailure;
+  }
+
+  std::printf("Grabbing  %d frame%s with %s\n", static_cast<int>(options.frames), options.frames == 1 ? "" : "s",
+              options.async ? "ASyncCapture / ASyncStatus" : "Snapshot");
+  std::fflush(stdout);
+  GrabStats stats;
+  GrabFrames(driver, options, buffer.data(), &stats);
+  driver.CloseDriver();
+  std::printf("%s", FormatSummary(stats, options.async).c_str());
+
+  int code = stats.delivered == stats.requested ? kExitSuccess : kExitTimeOuts;
+  if (!options.out.empty()) {
+    const FrameImage image = ImageOfFrame(g, buffer.data());
+    std::string error;
+    if (stats.delivered == 0) {
+      std::fprintf(stderr, "vorquill-grab: no frame was delivered, so %s was not written\n", options.out.c_str());
+    } else if (!WriteImageFile(options.out, image, &error)) {
+      std::fprintf(stderr, "vorquill-grab: %s\n", error.c_str());
+      code = kExitWriteFailed;
+    } else {
+      const bool narrowed = image.bytesPerSample == 2 && options.outFormat == ImageFormat::kBmp;
+      std::printf("Saved     %s (%d x %d, %s, %d bits per sample%s)\n", FullPath(options.out).c_str(),
+                  static_cast<int>(image.width), static_cast<int>(image.height),
+                  image.channels == 3 ? "RGB" : "grey", narrowed ? 8 : 8 * static_cast<int>(image.bytesPerSample),
+                  narrowed ? ", the high byte of each 16-bit sample" : "");
+      if (static_cast<size_t>(stats.readBytes / static_cast<uint64_t>(stats.delivered)) != FrameBytes(image)) {
+        std::fprintf(stderr, "vorquill-grab: warning: ReadFrame returned %llu bytes per frame, expected %zu\n",
+                     static_cast<unsigned long long>(stats.readBytes / static_cast<uint64_t>(stats.delivered)),
+                     FrameBytes(image));
+      }
+    }
+  }
+  const std::string log = CurrentFolder() + kLogFileName;
+  if (LogWrittenSince(log, runStart)) std::printf("Log       %s (logging is on)\n", log.c_str());
+  if (code == kExitTimeOuts) {
+    std::fprintf(stderr, "vorquill-grab: %d of %d grabs delivered no frame\n",
+                 static_cast<int>(stats.requested - stats.delivered), static_cast<int>(stats.requested));
+  }
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  GrabOptions options;
+  std::string error;
+  if (!ParseGrabOptions(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "vorquill-grab: %s\nRun \"vorquill-grab --help\" for the options.\n", error.c_str());
+    return kExitBadArguments;
+  }
+  if (options.help) {
+    std::fputs(GrabUsageText(), stdout);
+    return kExitSuccess;
+  }
+  const std::string dllPath = options.dll.empty() ? DefaultDriverPath() : FullPath(options.dll);
+  DriverExports driver;
+  std::vector<std::string> missing;
+  switch (LoadDriverExports(dllPath, &driver, &error, &missing)) {
+    case DriverLoadResult::kNotLoaded:
+      std::fprintf(stderr, "vorquill-grab: cannot load the driver %s (%s)\n", dllPath.c_str(), error.c_str());
+      return kExitDllNotLoaded;
+    case DriverLoadResult::kExportMissing: {
+      std::string names;
+      for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
+      std::fprintf(stderr, "vorquill-grab: %s is not the driver: export%s missing: %s\n", dllPath.c_str(),
+                   missing.size() == 1 ? "" : "s", names.c_str());
+      return kExitExportMissing;
+    }
+    case DriverLoadResult::kLoaded:
+      break;
+  }
+  const int code = options.config ? RunConfig(driver) : RunGrab(driver, options);
+  std::fflush(stdout);
+  UnloadDriverExports(&driver);
+  return code;
+}

@@ -1,0 +1,29 @@
+// Command line of vorquill-grab.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "image_writer.h"
+
+inline constexpr int32_t kDefaultFrames = 10;
+inline constexpr int32_t kMaxFrames = 1000000;
+
+struct GrabOptions {
+  int32_t frames = kDefaultFrames;
+  bool async = false;  // ASyncCapture and ASyncStatus instead of Snapshot
+  bool quiet = false;  // no status line
+  bool info = false;   // identity and geometry only
+  bool config = false; // the configuration dialog only
+  bool help = false;
+  std::string out;     // picture of the last frame; empty for none
+  ImageFormat outFormat = ImageFormat::kNone;
+  std::string dll;     // empty: Vorquill.dll beside the program
+};
+
+// Fills `options` from argv[1 .. argc-1]. On a bad argument returns false with a one-line
+// reason in `error`. "--help" (or "-h") anywhere wins over everything else.
+bool ParseGrabOptions(int argc, const char* const* argv, GrabOptions* options, std::string* error);
+
+// The text of --help, exit codes included.
+const char* GrabUsageText();

@@ -1,0 +1,30 @@
+// Pictures of a frame as the driver delivers it: grey with 1 or 2 bytes per sample (16-bit
+// samples little-endian), or colour as packed R, G, B bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class ImageFormat { kNone, kPng, kBmp, kPgm, kPpm };
+
+// By the file's extension, in any case; kNone for anything else.
+ImageFormat ImageFormatFromPath(std::string_view path);
+
+struct FrameImage {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t channels = 1;        // 1 grey, 3 R G B
+  int32_t bytesPerSample = 1;  // 1, or 2 (grey only) little-endian
+  const uint8_t* pixels = nullptr;  // width x height x channels x bytesPerSample bytes, rows top first
+};
+
+// The whole file's bytes. PGM and PPM are binary (P5, P6) with maxval 255, or 65535 with
+// big-endian samples for 2 bytes per sample; a grey frame in PPM repeats its sample three times.
+// PNG keeps 16 bits; BMP holds 8 bits, so a 16-bit frame goes there as the high byte of each
+// sample. A colour frame cannot be PGM. Returns false with a reason in `error`.
+bool EncodeImage(const FrameImage& image, ImageFormat format, std::vector<uint8_t>* bytes, std::string* error);
+
+// Encodes by the extension of `path` and writes the file, checking every step.
+bool WriteImageFile(const std::string& path, const FrameImage& image, std::string* error);
