@@ -8,61 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "dialog_user.h"
-#include "driver_library.h"
+#include "dialog_fixture.h"
 #include "log_file.h"
 
 namespace {
-
-constexpr char kDefaultCameraFile[] = "A202k_P48SC.cam";
-
-// What the user saw when the dialog opened.
-struct Seen {
-  std::string cameraFile;
-  bool logOn = false;
-};
-
-class ConfigDialogTest : public DriverTest {
- protected:
-  void SetUp() override { ASSERT_NE(driver_->ShowConfigForm, nullptr); }
-
-  DialogRun Run(const DialogUser& user) {
-    return RunConfigDialog(driver_->ShowConfigForm, nullptr, user);
-  }
-
-  // Opens the dialog, notes what it shows, and cancels it.
-  Seen Look() {
-    Seen seen;
-    const DialogRun run = Run([&seen](HWND dialog) {
-      seen.cameraFile = ControlText(dialog, kCameraFileText);
-      seen.logOn = IsChecked(dialog, kLogOnBox);
-      Click(dialog, IDCANCEL);
-    });
-    EXPECT_TRUE(run.appeared);
-    EXPECT_EQ(run.result, 0);
-    return seen;
-  }
-
-  std::string IniPath() const { return folder_ / "VORQUILL.ini"; }
-  std::string LogPath() const { return folder_ / "Grabber_logfile.txt"; }
-
-  std::string Setting(const char* key) const {
-    char value[512] = {};
-    GetPrivateProfileStringA("Settings", key, "<missing>", value, sizeof value, IniPath().c_str());
-    return value;
-  }
-
-  // A file of this exact full-path length in the test's folder, for the picker to find.
-  std::string MakeFileWithPathLength(size_t length) {
-    const std::string dir = folder_ / "cams\\";
-    CreateDirectoryA(dir.c_str(), nullptr);
-    const std::string suffix = ".cam";
-    EXPECT_GT(length, dir.size() + suffix.size());
-    const std::string path = dir + std::string(length - dir.size() - suffix.size(), 'c') + suffix;
-    EXPECT_TRUE(WriteWholeFile(path, "Width=64\r\nHeight=48\r\nBytesPerPixel=1\r\n"));
-    return path;
-  }
-};
 
 TEST_F(ConfigDialogTest, OpensWithTheStartValuesBeforeAnyOpen) {
   const Seen seen = Look();
@@ -147,10 +96,7 @@ TEST_F(ConfigDialogTest, CancelDiscardsAPickedPath) {
   const std::string picked = MakeFileWithPathLength(folder_.path().size() + 20);
   std::string shown;
   const DialogRun run = Run([&](HWND dialog) {
-    Click(dialog, kSelectCameraButton);
-    HWND picker = WaitForDialog(kPickerCaption);
-    ASSERT_NE(picker, nullptr);
-    ASSERT_TRUE(ChooseInPicker(picker, picked));
+    ASSERT_TRUE(PickCameraFile(dialog, picked));
     shown = ControlText(dialog, kCameraFileText);
     Click(dialog, IDCANCEL);
   });
@@ -195,10 +141,7 @@ TEST_P(PickedPathLengthTest, LongestPathThatFitsIsTakenLongerIsRefused) {
   ASSERT_EQ(picked.size(), c.length);
   std::string shown;
   const DialogRun run = Run([&](HWND dialog) {
-    Click(dialog, kSelectCameraButton);
-    HWND picker = WaitForDialog(kPickerCaption);
-    ASSERT_NE(picker, nullptr);
-    ASSERT_TRUE(ChooseInPicker(picker, picked));
+    ASSERT_TRUE(PickCameraFile(dialog, picked));
     shown = ControlText(dialog, kCameraFileText);
     Click(dialog, IDOK);
   });

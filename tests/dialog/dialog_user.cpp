@@ -89,6 +89,12 @@ bool ChooseInPicker(HWND picker, const std::string& path) {
   return WaitForWindowGone(picker);
 }
 
+bool PickCameraFile(HWND dialog, const std::string& path) {
+  Click(dialog, kSelectCameraButton);
+  HWND picker = WaitForDialog(kPickerCaption);
+  return picker != nullptr && ChooseInPicker(picker, path);
+}
+
 std::vector<std::string> PickerFilterLabels(HWND picker) {
   std::vector<std::string> labels;
   HWND types = GetDlgItem(picker, cmb1);

@@ -31,6 +31,8 @@ void Click(HWND dialog, int id);
 
 // Types `path` into the picker's file-name field and confirms; true when the picker closed.
 bool ChooseInPicker(HWND picker, const std::string& path);
+// Presses "Select Camera File" and chooses `path` in the picker; true when the picker closed.
+bool PickCameraFile(HWND dialog, const std::string& path);
 // The labels of the picker's file-type list, in order.
 std::vector<std::string> PickerFilterLabels(HWND picker);
 // Cancels the picker; true when it closed.
