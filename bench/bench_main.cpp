@@ -11,10 +11,10 @@ struct Section {
   void (*run)();
 };
 
-// Each section is a function of its own file. The frame read through the DLL's exports
-// against the simulated board, and the callback-to-Snapshot latency, belong in this list too.
+// Each section is a function of its own file.
 constexpr Section kSections[] = {
     {"kernels", RunKernelBench},
+    {"driver", RunDriverBench},
 };
 
 }  // namespace

@@ -14,3 +14,6 @@ inline constexpr FrameFormat kBenchFormats[] = {
 
 // The kernels alone against memcpy (kernel_bench.cpp).
 void RunKernelBench();
+// ReadFrame through the DLL's exports against the simulated board, and the time from the
+// board's callback to Snapshot's return (driver_bench.cpp).
+void RunDriverBench();

@@ -1,0 +1,168 @@
+// The frame read through the real DLL's exports against the simulated board, next to the
+// kernel alone and memcpy of the same output bytes; and the time from the board's callback
+// to Snapshot's return.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "acquisition/pixel_kernels.h"
+#include "bench_sections.h"
+#include "bench_timing.h"
+#include "sim_control.h"
+#include "vorquill.h"
+
+namespace {
+
+std::string ExecutableFolder() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string folder = path;
+  return folder.substr(0, folder.find_last_of("\\/") + 1);
+}
+
+template <typename Fn>
+Fn Find(HMODULE module, const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+// The driver and the board loaded as a host and a test do: the board first, so its options
+// hold across the driver's open, from a scratch folder with logging off.
+struct Rig {
+  std::string folder;
+  HMODULE board = nullptr;
+  HMODULE driver = nullptr;
+  SimResetFn SimReset = nullptr;
+  SimSetOptionFn SimSetOption = nullptr;
+  SimGetCounterFn SimGetCounter = nullptr;
+  VqOpenDriverFn OpenDriver = nullptr;
+  VqCloseDriverFn CloseDriver = nullptr;
+  VqGrabFn Snapshot = nullptr;
+  VqReadFrameFn ReadFrame = nullptr;
+  VqDeviceErrorFn DeviceError = nullptr;
+
+  bool Load() {
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    folder = std::string(temp) + "vorquill-bench-" + std::to_string(GetCurrentProcessId()) + "\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    SetCurrentDirectoryA(folder.c_str());
+    const std::string dll = folder + "Vorquill.dll";
+    if (!CopyFileA((ExecutableFolder() + "Vorquill.dll").c_str(), dll.c_str(), FALSE)) return false;
+    WritePrivateProfileStringA("Settings", "Logging", "0", (folder + "VORQUILL.ini").c_str());
+
+    board = LoadLibraryA((ExecutableFolder() + "..\\sim\\multicam.dll").c_str());
+    driver = LoadLibraryA(dll.c_str());
+    if (board == nullptr || driver == nullptr) return false;
+    SimReset = Find<SimResetFn>(board, "SimReset");
+    SimSetOption = Find<SimSetOptionFn>(board, "SimSetOption");
+    SimGetCounter = Find<SimGetCounterFn>(board, "SimGetCounter");
+    OpenDriver = Find<VqOpenDriverFn>(driver, "OpenDriver");
+    CloseDriver = Find<VqCloseDriverFn>(driver, "CloseDriver");
+    Snapshot = Find<VqGrabFn>(driver, "Snapshot");
+    ReadFrame = Find<VqReadFrameFn>(driver, "ReadFrame");
+    DeviceError = Find<VqDeviceErrorFn>(driver, "DeviceError");
+    return SimReset && SimSetOption && SimGetCounter && OpenDriver && CloseDriver && Snapshot &&
+           ReadFrame && DeviceError;
+  }
+
+  bool Open(const FrameFormat& format) {
+    SimReset();
+    SimSetOption("Width", format.width);
+    SimSetOption("Height", format.height);
+    SimSetOption("BytesPerPixel", format.bytesPerPixel);
+    SimSetOption("FrameDelayMs", 0);
+    if (OpenDriver() != 0) return false;
+    Snapshot();
+    return DeviceError() == VQ_ERROR_NONE;
+  }
+
+  ~Rig() {
+    if (CloseDriver) CloseDriver();
+    if (driver) FreeLibrary(driver);
+    if (board) FreeLibrary(board);
+    SetCurrentDirectoryA(ExecutableFolder().c_str());
+    DeleteFileA((folder + "Vorquill.dll").c_str());
+    DeleteFileA((folder + "VORQUILL.ini").c_str());
+    RemoveDirectoryA(folder.c_str());
+  }
+};
+
+void BenchReadFrame(Rig& rig, const FrameFormat& format) {
+  const size_t pixels = static_cast<size_t>(format.width) * format.height;
+  const size_t bpp = static_cast<size_t>(format.bytesPerPixel);
+  const size_t outBytes = (bpp <= 2 ? bpp : 3) * pixels;
+  std::printf("  %dx%d, %d byte(s) per pixel, %zu output bytes\n", format.width, format.height,
+              format.bytesPerPixel, outBytes);
+  if (!rig.Open(format)) {
+    std::printf("    the driver did not open on this format\n");
+    rig.CloseDriver();
+    return;
+  }
+  std::vector<uint8_t> src(bpp * pixels, 0x5A);
+  std::vector<uint8_t> dst(outBytes);
+  std::vector<Candidate> candidates;
+  candidates.push_back({"memcpy", [&] { std::memcpy(dst.data(), src.data(), outBytes); }});
+  if (bpp <= 2) {
+    candidates.push_back(
+        {"kernel alone", [&] { CopyFrameBytes(dst.data(), src.data(), outBytes); }});
+  } else {
+    candidates.push_back(
+        {"kernel alone", [&] { ExchangeToRgb(dst.data(), src.data(), pixels, bpp); }});
+  }
+  candidates.push_back({"ReadFrame", [&] { rig.ReadFrame(dst.data()); }});
+  PrintRates(candidates, MedianSecondsPerCall(candidates), outBytes);
+  rig.CloseDriver();
+}
+
+double Microseconds(LARGE_INTEGER ticks) {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  return 1e6 * static_cast<double>(ticks.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+void BenchSnapshotLatency(Rig& rig) {
+  std::printf("Callback to Snapshot's return, 100 snapshots of a 640x480 grey frame\n");
+  if (!rig.Open({640, 480, 1})) {
+    std::printf("  the driver did not open\n");
+    return;
+  }
+  std::vector<double> latencies;
+  for (int i = 0; i < 100; ++i) {
+    rig.Snapshot();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    const int32_t signalled = rig.SimGetCounter("LastSignalMicros");
+    if (signalled < 0 || rig.DeviceError() != VQ_ERROR_NONE) continue;
+    // The board keeps the low 31 bits of the same microsecond clock.
+    const auto nowMicros = static_cast<uint32_t>(static_cast<uint64_t>(Microseconds(now)) & 0x7FFFFFFF);
+    latencies.push_back(static_cast<double>((nowMicros - static_cast<uint32_t>(signalled)) & 0x7FFFFFFF));
+  }
+  rig.CloseDriver();
+  if (latencies.empty()) {
+    std::printf("  the board reports no signal time\n");
+    return;
+  }
+  std::sort(latencies.begin(), latencies.end());
+  std::printf("  median %.1f us, fastest %.1f us, slowest %.1f us over %zu snapshots\n",
+              latencies[latencies.size() / 2], latencies.front(), latencies.back(),
+              latencies.size());
+}
+
+}  // namespace
+
+void RunDriverBench() {
+  Rig rig;
+  if (!rig.Load()) {
+    std::printf("Frame read through the exports: the driver or the simulated board did not load\n");
+    return;
+  }
+  std::printf("ReadFrame through the exports against the simulated board, logging off\n"
+              "(ratio: GB/s over memcpy GB/s of the same output bytes)\n");
+  for (const FrameFormat& format : kBenchFormats) BenchReadFrame(rig, format);
+  BenchSnapshotLatency(rig);
+}
