@@ -53,6 +53,7 @@ struct BoardOptions {
   int32_t width = 0;  // 0: as the camera file says
   int32_t height = 0;
   int32_t bytesPerPixel = 0;
+  int32_t fillDelayMs = 0;  // extra time a frame takes to fill, as a slow transfer would
 };
 
 struct BoardState {

@@ -26,6 +26,7 @@ constexpr OptionEntry kOptions[] = {
     {"Width", &BoardOptions::width, 0, 16384},
     {"Height", &BoardOptions::height, 0, 16384},
     {"BytesPerPixel", &BoardOptions::bytesPerPixel, 0, 4},
+    {"FillDelayMs", &BoardOptions::fillDelayMs, 0, 60000},
 };
 
 constexpr int32_t kDefaultJournalLimit = 100000;

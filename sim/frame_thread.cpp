@@ -79,8 +79,10 @@ void DeliverFrame(uint32_t handle) {
   // Fill outside the lock: the memory is the driver's, and an abort meanwhile drops the frame.
   uint8_t* memory = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(buffer->address));
   const uint32_t frame = g_board.frameNumber;
+  const DWORD fillDelayMs = static_cast<DWORD>(g_board.options.fillDelayMs);
   ReleaseSRWLockExclusive(&g_board.lock);
   FillPattern(memory, frame, camera.width, camera.height, camera.bytesPerPixel);
+  if (fillDelayMs > 0) Sleep(fillDelayMs);
   AcquireSRWLockExclusive(&g_board.lock);
 
   Channel* now = FindChannel(handle);

@@ -145,19 +145,19 @@ INSTANTIATE_TEST_SUITE_P(Ways, BoardAbort,
                                            AbortCase{"AbortMode", kMcAcquisitionMode, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(BoardTest, AbortWhileLargeFrameIsFilledDropsIt) {
-  // A 2048 x 1088 fill takes a while; abort repeatedly right after each frame is due.
-  OpenChannel("Large_Rgb24_2048x1088.cam");
+TEST_F(BoardTest, AbortWhileTheFrameIsFilledDropsIt) {
+  OpenChannel("Rgb24_640x480.cam");
   board_.SetOption("FrameDelayMs", 0);
-  for (int i = 0; i < 50 && board_.Counter("FramesAborted") == 0; ++i) {
-    Grab(1);
-    std::this_thread::sleep_for(std::chrono::microseconds(200 * (i % 10)));
-    ASSERT_EQ(mc_.SetParamInt(channel_, kMcChannelState, kMcStateIdle), kMcOk);
-    std::this_thread::sleep_for(20ms);
-  }
-  ASSERT_GT(board_.Counter("FramesAborted"), 0) << "no abort landed during a fill";
-  std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(static_cast<int>(recorder_.Frames()), board_.Counter("FramesDelivered"));
+  ASSERT_EQ(board_.SetOption("FillDelayMs", 300), 0);
+  Grab(1);
+  const auto deadline = Clock::now() + 2s;
+  volatile const uint8_t* first = memory_[0]->data();
+  while (*first == 0xEE && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  ASSERT_NE(*first, 0xEE) << "the fill never began";
+  ASSERT_EQ(mc_.SetParamInt(channel_, kMcChannelState, kMcStateIdle), kMcOk);
+  EXPECT_FALSE(recorder_.WaitFrames(1, 600ms)) << "an aborted frame was signalled";
+  EXPECT_EQ(board_.Counter("FramesAborted"), 1);
+  EXPECT_EQ(board_.Counter("FramesDelivered"), 0);
 }
 
 TEST_F(BoardTest, SuppressedFramesNeverCome) {
