@@ -10,6 +10,19 @@
 // - out arguments: "&" and what the call wrote ("&1004", "&channel#1", "&\"SIMGRAB-01\""),
 //   "&?" when the call failed and wrote nothing, NULL for a null pointer;
 // - status: signed decimal.
+// Entry by entry (h: a handle, p: an identifier, n: an integer, a: an address, t: a text):
+//   McOpenDriver(a) -> s                 McCloseDriver() -> s
+//   McCreate(p, &h) -> s                 McCreateNm(t, &h) -> s
+//   McDelete(h) -> s                     McStartAcq() -> s          McStopAcq() -> s
+//   McSetParamInt(h, p, n) -> s          McSetParamStr(h, p, t) -> s
+//   McSetParamInst(h, p, h) -> s  for the attach slots 0x30000 + i, else McSetParamInst(h, p, a)
+//   McGetParamInt(h, p, &n) -> s  (&h for the attach slots)
+//   McGetParamStr(h, p, &t, n) -> s      McRegisterCallback(h, a, n) -> s
+//   McSetParamNmInt(h, t, n)  McSetParamNmStr(h, t, t)  McSetParamNmFloat(h, t, %g)
+//   McSetParamNmInst(h, t, a)  McGetParamNmInt(h, t, &?)  McGetParamNmStr(h, t, &?, n)
+//   McGetParamNmFloat(h, t, &?)  McGetParamNmInst(h, t, &?)  McSetParamFloat(h, p, %g)
+//   McGetParamFloat(h, p, &?)  McGetParamInst(h, p, &?)  McWaitSignal(h, n, n, &?)
+//   McGetSignalInfo(h, n, &?)  -- each "-> s" as well; signal codes there are decimal.
 // Each signal the board sends is journaled just before the callback runs, as
 //   Signal(context, channel#N, code, buffer#N)
 // with the record's fields in order. Lines past the limit (JournalLimit, default 100000) drop
