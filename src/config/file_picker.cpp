@@ -25,7 +25,13 @@ int32_t PickFile(const char* title, HWND owner, char* out, size_t outBytes, uint
   dialog.nMaxFileTitle = sizeof fileTitle;
   dialog.lpstrTitle = (title != nullptr && title[0] != '\0') ? title : "Select File";
   dialog.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
-  if (!GetOpenFileNameA(&dialog)) return 0;
+  // The dialog may leave the process in the chosen file's folder (OFN_NOCHANGEDIR does not
+  // hold for the open dialog), and the host's current directory is where the log goes.
+  char previous[MAX_PATH] = {};
+  const DWORD kept = GetCurrentDirectoryA(sizeof previous, previous);
+  const BOOL chosen = GetOpenFileNameA(&dialog);
+  if (kept > 0 && kept < sizeof previous) SetCurrentDirectoryA(previous);
+  if (!chosen) return 0;
 
   const size_t bytes = std::strlen(fileName) + 1;
   if (bytes > outBytes) return 0;

@@ -82,7 +82,10 @@ TEST_F(ConfigDialogTest, PickerOffersCameraFilesOnlyAndShowsThePickedPath) {
     HWND picker = WaitForDialog(kPickerCaption);
     ASSERT_NE(picker, nullptr) << "no file picker titled " << kPickerCaption;
     filters = PickerFilterLabels(picker);
-    ASSERT_TRUE(ChooseInPicker(picker, picked));
+    // As a user does: go to the file's folder, then choose it by name.
+    const size_t slash = picked.find_last_of('\\');
+    ASSERT_TRUE(BrowsePickerTo(picker, picked.substr(0, slash + 1)));
+    ASSERT_TRUE(ChooseInPicker(picker, picked.substr(slash + 1)));
     shown = ControlText(dialog, kCameraFileText);
     Click(dialog, IDOK);
   });
@@ -90,6 +93,10 @@ TEST_F(ConfigDialogTest, PickerOffersCameraFilesOnlyAndShowsThePickedPath) {
   EXPECT_EQ(filters, std::vector<std::string>{"Camera Files (*.cam)"});
   EXPECT_EQ(shown, picked);
   EXPECT_EQ(Setting("Camera File"), picked);
+  // The host's current directory, where the log goes, is not moved to the picked file's folder.
+  char current[MAX_PATH] = {};
+  GetCurrentDirectoryA(sizeof current, current);
+  EXPECT_EQ(std::string(current) + "\\", folder_.path());
 }
 
 TEST_F(ConfigDialogTest, CancelDiscardsAPickedPath) {

@@ -108,6 +108,23 @@ std::vector<std::string> PickerFilterLabels(HWND picker) {
   return labels;
 }
 
+bool BrowsePickerTo(HWND picker, const std::string& folder) {
+  HWND field = PickerNameField(picker);
+  if (field == nullptr) return false;
+  SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
+  Click(picker, IDOK);
+  std::string wanted = folder;
+  if (!wanted.empty() && wanted.back() == '\\') wanted.pop_back();
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < 15000) {
+    char shown[MAX_PATH] = {};
+    SendMessageA(picker, CDM_GETFOLDERPATH, sizeof shown, reinterpret_cast<LPARAM>(shown));
+    if (_stricmp(shown, wanted.c_str()) == 0) return true;
+    Sleep(kPollMs);
+  }
+  return false;
+}
+
 bool CancelPicker(HWND picker) {
   Click(picker, IDCANCEL);
   return WaitForWindowGone(picker);

@@ -31,6 +31,9 @@ void Click(HWND dialog, int id);
 
 // Types `path` into the picker's file-name field and confirms; true when the picker closed.
 bool ChooseInPicker(HWND picker, const std::string& path);
+// Types a folder into the picker's file-name field and confirms, as a user does to go there;
+// true once the picker shows that folder.
+bool BrowsePickerTo(HWND picker, const std::string& folder);
 // Presses "Select Camera File" and chooses `path` in the picker; true when the picker closed.
 bool PickCameraFile(HWND dialog, const std::string& path);
 // The labels of the picker's file-type list, in order.
