@@ -1,0 +1,223 @@
+// vorquill-grab end to end: the real program, the real driver and the simulated board in one
+// folder, as the demo lays them out. Pictures are decoded and checked against the board's
+// pattern; failures are checked for their message and exit code.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "decoded_picture.h"
+#include "exit_codes.h"
+#include "grab_process.h"
+#include "test_pattern.h"
+
+namespace {
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  const std::string bytes = ReadWholeFile(path);
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// Windows text mode turns every "\n" into "\r\n"; any other "\r" is a status line that must
+// not reach a pipe.
+bool HasBareCarriageReturn(const std::string& output) {
+  for (size_t i = 0; i < output.size(); ++i) {
+    if (output[i] == '\r' && (i + 1 == output.size() || output[i + 1] != '\n')) return true;
+  }
+  return false;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The number after a summary label ("  time-outs         3"); -1 when the line is missing.
+int SummaryNumber(const std::string& output, const std::string& label) {
+  const size_t at = output.find("\n  " + label + " ");
+  if (at == std::string::npos) return -1;
+  return std::atoi(output.c_str() + at + 3 + label.size());
+}
+
+// The picture in the layout ReadFrame delivers: grey samples (16-bit little-endian) or R, G, B.
+// Every byte must equal the board's pattern for frame `frame`; reports the first that does not.
+::testing::AssertionResult MatchesPattern(const DecodedPicture& picture, int32_t boardBytesPerPixel, uint32_t frame) {
+  const int32_t w = picture.width;
+  const int32_t h = picture.height;
+  size_t i = 0;
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      uint8_t expected[3];
+      int32_t count = boardBytesPerPixel;
+      if (boardBytesPerPixel >= 3) {
+        const PatternRgb c = PatternColour(frame, x, y, w, h);
+        expected[0] = c.r;
+        expected[1] = c.g;
+        expected[2] = c.b;
+        count = 3;
+      } else {
+        for (int32_t k = 0; k < count; ++k) expected[k] = PatternByte(frame, x, y, k, boardBytesPerPixel, w, h);
+      }
+      for (int32_t k = 0; k < count; ++k, ++i) {
+        if (picture.pixels[i] != expected[k]) {
+          return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") byte " << k << " is "
+                                               << int{picture.pixels[i]} << ", the pattern of frame " << frame
+                                               << " has " << int{expected[k]};
+        }
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+struct CameraCase {
+  const char* name;
+  const char* camera;       // null: no camera in the settings, the driver's default
+  int32_t width, height, bytesPerPixel;
+  const char* picture;      // --out file
+  bool async;
+};
+
+void PrintTo(const CameraCase& c, std::ostream* os) { *os << c.name; }
+
+class GrabCameraTest : public ::testing::TestWithParam<CameraCase> {
+ protected:
+  TempFolder folder_;
+};
+
+TEST_P(GrabCameraTest, GrabsAndSavesThePattern) {
+  const CameraCase& c = GetParam();
+  constexpr int32_t kFrames = 4;
+  ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));
+  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, c.camera ? c.camera : "", false));
+
+  const GrabRun run = RunGrab(folder_, "--frames " + std::to_string(kFrames) + " --out " + c.picture +
+                                           (c.async ? " --async" : ""));
+  ASSERT_TRUE(run.finished) << run.output;
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitSuccess)) << run.output;
+  const int32_t bitDepth = 8 * c.bytesPerPixel;
+  EXPECT_TRUE(Contains(run.output, "Frame     " + std::to_string(c.width) + " x " + std::to_string(c.height) +
+                                       " pixels, " + std::to_string(bitDepth) + " bits per pixel"))
+      << run.output;
+  EXPECT_TRUE(Contains(run.output, "frames delivered  4 of 4")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "time-outs         0")) << run.output;
+  EXPECT_FALSE(HasBareCarriageReturn(run.output)) << "status line written to a pipe";
+
+  DecodedPicture picture;
+  std::string error;
+  ASSERT_TRUE(DecodePicture(ReadBytes(folder_ / c.picture), &picture, &error)) << error;
+  EXPECT_EQ(picture.width, c.width);
+  EXPECT_EQ(picture.height, c.height);
+  EXPECT_EQ(picture.channels * picture.bytesPerSample, c.bytesPerPixel >= 3 ? 3 : c.bytesPerPixel);
+  ASSERT_EQ(picture.pixels.size(), static_cast<size_t>(c.width) * c.height * (c.bytesPerPixel >= 3 ? 3 : c.bytesPerPixel));
+  // Each grab asks the board for one frame and got it, so the last is frame kFrames - 1.
+  uint32_t frame = 0;
+  ASSERT_TRUE(PatternReadCode(picture.pixels.data(), c.width, c.height, c.bytesPerPixel >= 3 ? 3 : c.bytesPerPixel, &frame));
+  EXPECT_EQ(frame, static_cast<uint32_t>(kFrames - 1));
+  EXPECT_TRUE(MatchesPattern(picture, c.bytesPerPixel, frame));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SampleCameras, GrabCameraTest,
+    ::testing::Values(CameraCase{"DefaultCameraPng", nullptr, 1004, 1004, 3, "frame.png", false},
+                      CameraCase{"DefaultCameraAsync", nullptr, 1004, 1004, 3, "frame.png", true},
+                      CameraCase{"Mono8Pgm", "Mono8_640x480.cam", 640, 480, 1, "frame.pgm", false},
+                      CameraCase{"Mono16Png", "Mono16_640x480.cam", 640, 480, 2, "frame.png", false},
+                      CameraCase{"Mono16Pgm", "Mono16_640x480.cam", 640, 480, 2, "frame.pgm", true},
+                      CameraCase{"Rgb24Ppm", "Rgb24_640x480.cam", 640, 480, 3, "frame.ppm", false},
+                      CameraCase{"Rgb32Png", "Rgb32_640x480.cam", 640, 480, 4, "frame.png", false},
+                      CameraCase{"LargeBmp", "Large_Rgb24_2048x1088.cam", 2048, 1088, 3, "frame.bmp", false},
+                      CameraCase{"FastAsync", "Fast_2000fps.cam", 128, 96, 3, "frame.png", true}),
+    [](const ::testing::TestParamInfo<CameraCase>& info) { return std::string(info.param.name); });
+
+class GrabHostTest : public ::testing::Test {
+ protected:
+  TempFolder folder_;
+};
+
+TEST_F(GrabHostTest, SlowCameraCountsTimeOutsAndExitsWithTheirCode) {
+  ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));
+  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "Slow_2fps.cam", false));
+  const GrabRun run = RunGrab(folder_, "--frames 3");
+  ASSERT_TRUE(run.finished) << run.output;
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitTimeOuts)) << run.output;
+  // A frame due 500 ms after a grab can land in the next snapshot's wait: at least one of the
+  // three waits ends empty, and every grab is counted one way or the other.
+  const int timeOuts = SummaryNumber(run.output, "time-outs");
+  const int delivered = SummaryNumber(run.output, "frames delivered");
+  EXPECT_GE(timeOuts, 1) << run.output;
+  EXPECT_EQ(timeOuts + delivered, 3) << run.output;
+  EXPECT_TRUE(Contains(run.output, "grabs delivered no frame")) << run.output;
+}
+
+TEST_F(GrabHostTest, InfoPrintsIdentityAndGeometryAndGrabsNothing) {
+  ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));
+  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "Mono16_640x480.cam", false));
+  const GrabRun run = RunGrab(folder_, "--info");
+  ASSERT_TRUE(run.finished) << run.output;
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitSuccess)) << run.output;
+  for (const char* line : {"Driver    Orvanel Vorquill Driver", "Provider  Quorvane", "Version   V1.00.0",
+                           "Board     SIMGRAB-01", "Frame     640 x 480 pixels, 16 bits per pixel, frame depth 1"}) {
+    EXPECT_TRUE(Contains(run.output, line)) << line << "\n" << run.output;
+  }
+  EXPECT_FALSE(Contains(run.output, "Grabbing")) << run.output;
+}
+
+struct FailureCase {
+  const char* name;
+  DriverCopy driver;
+  bool board;
+  bool logging;
+  const char* arguments;
+  GrabExitCode code;
+  std::vector<const char*> messages;  // each must appear in the output
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class GrabFailureTest : public ::testing::TestWithParam<FailureCase> {
+ protected:
+  TempFolder folder_;
+};
+
+TEST_P(GrabFailureTest, ReportsAndExitsWithItsCode) {
+  const FailureCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, c.driver, c.board));
+  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "", c.logging));
+  const GrabRun run = RunGrab(folder_, c.arguments);
+  ASSERT_TRUE(run.finished) << run.output;
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(c.code)) << run.output;
+  for (const char* message : c.messages) EXPECT_TRUE(Contains(run.output, message)) << message << "\n" << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, GrabFailureTest,
+    ::testing::Values(
+        FailureCase{"NoDriverBesideIt", DriverCopy::kNone, true, false, "", kExitDllNotLoaded,
+                    {"cannot load the driver ", "\\Vorquill.dll (error "}},
+        FailureCase{"DllPathThatDoesNotExist", DriverCopy::kReal, true, false, "--dll other\\Vorquill.dll",
+                    kExitDllNotLoaded, {"cannot load the driver ", "\\other\\Vorquill.dll"}},
+        FailureCase{"ADllWithoutTheExports", DriverCopy::kBoardAsDriver, false, false, "", kExitExportMissing,
+                    {"is not the driver: exports missing: ASyncAbort, ASyncCapture, ASyncStatus, CloseDriver"}},
+        FailureCase{"OpenFailsWithLogging", DriverCopy::kReal, false, true, "", kExitOpenFailed,
+                    {"OpenDriver failed (result 1, DeviceError 1)", "the driver's log says why: ",
+                     "\\Grabber_logfile.txt"}},
+        FailureCase{"OpenFailsWithoutLogging", DriverCopy::kReal, false, false, "", kExitOpenFailed,
+                    {"OpenDriver failed (result 1, DeviceError 1)", "logging is off", "--config"}},
+        FailureCase{"PictureCannotBeWritten", DriverCopy::kReal, true, false,
+                    "--frames 1 --out \"no such folder\\frame.png\"", kExitWriteFailed, {"cannot create "}},
+        FailureCase{"BadArgument", DriverCopy::kReal, true, false, "--frames many", kExitBadArguments,
+                    {"--frames needs a whole number", "vorquill-grab --help"}},
+        FailureCase{"Help", DriverCopy::kNone, false, false, "--help", kExitSuccess,
+                    {"usage: vorquill-grab", "exit codes:", "  6  not every grab delivered a frame"}}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(GrabHostTest, LogPointedToOnOpenFailureIsTheDriversOwn) {
+  ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, false));
+  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "", true));
+  const GrabRun run = RunGrab(folder_, "");
+  ASSERT_TRUE(run.finished) << run.output;
+  const std::string log = ReadWholeFile(folder_ / "Grabber_logfile.txt");
+  EXPECT_TRUE(Contains(log, "Missing multicam.dll")) << log;
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// vorquill-grab's command line as a table: what each accepted line sets, and why each bad one
+// is refused (main turns every refusal into exit code 2).
+#include "grab_options.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct OptionsCase {
+  const char* name;
+  std::vector<const char*> args;  // without the program name
+  const char* error;              // part of the refusal; null when accepted
+  GrabOptions expected;           // checked when accepted
+};
+
+void PrintTo(const OptionsCase& c, std::ostream* os) { *os << c.name; }
+
+GrabOptions With(void (*change)(GrabOptions*)) {
+  GrabOptions options;
+  change(&options);
+  return options;
+}
+
+class GrabOptionsTest : public ::testing::TestWithParam<OptionsCase> {};
+
+TEST_P(GrabOptionsTest, ParsesOrRefuses) {
+  const OptionsCase& c = GetParam();
+  std::vector<const char*> argv{"vorquill-grab"};
+  argv.insert(argv.end(), c.args.begin(), c.args.end());
+  GrabOptions options;
+  std::string error;
+  const bool ok = ParseGrabOptions(static_cast<int>(argv.size()), argv.data(), &options, &error);
+  if (c.error != nullptr) {
+    EXPECT_FALSE(ok);
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    return;
+  }
+  ASSERT_TRUE(ok) << error;
+  EXPECT_EQ(options.frames, c.expected.frames);
+  EXPECT_EQ(options.async, c.expected.async);
+  EXPECT_EQ(options.quiet, c.expected.quiet);
+  EXPECT_EQ(options.info, c.expected.info);
+  EXPECT_EQ(options.config, c.expected.config);
+  EXPECT_EQ(options.help, c.expected.help);
+  EXPECT_EQ(options.out, c.expected.out);
+  EXPECT_EQ(options.outFormat, c.expected.outFormat);
+  EXPECT_EQ(options.dll, c.expected.dll);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, GrabOptionsTest,
+    ::testing::Values(
+        OptionsCase{"NoArguments", {}, nullptr, GrabOptions()},
+        OptionsCase{"Everything",
+                    {"--frames", "30", "--async", "--quiet", "--out", "shot.PNG", "--dll", "C:\\x\\Vorquill.dll"},
+                    nullptr, With([](GrabOptions* o) {
+                      o->frames = 30;
+                      o->async = o->quiet = true;
+                      o->out = "shot.PNG";
+                      o->outFormat = ImageFormat::kPng;
+                      o->dll = "C:\\x\\Vorquill.dll";
+                    })},
+        OptionsCase{"ValuesAfterEquals", {"--frames=1", "--out=f.pgm", "--dll=a=b.dll"}, nullptr,
+                    With([](GrabOptions* o) {
+                      o->frames = 1;
+                      o->out = "f.pgm";
+                      o->outFormat = ImageFormat::kPgm;
+                      o->dll = "a=b.dll";
+                    })},
+        OptionsCase{"LargestFrameCount", {"--frames", "1000000"}, nullptr, With([](GrabOptions* o) { o->frames = 1000000; })},
+        OptionsCase{"Info", {"--info", "--dll", "d.dll"}, nullptr, With([](GrabOptions* o) {
+                      o->info = true;
+                      o->dll = "d.dll";
+                    })},
+        OptionsCase{"Config", {"--config"}, nullptr, With([](GrabOptions* o) { o->config = true; })},
+        OptionsCase{"HelpWinsOverABadArgument", {"--bogus", "-h"}, nullptr, With([](GrabOptions* o) { o->help = true; })},
+        OptionsCase{"FramesZero", {"--frames", "0"}, "--frames needs a whole number", GrabOptions()},
+        OptionsCase{"FramesNegative", {"--frames", "-3"}, "--frames needs a whole number", GrabOptions()},
+        OptionsCase{"FramesTooMany", {"--frames", "1000001"}, "--frames needs a whole number", GrabOptions()},
+        OptionsCase{"FramesNotANumber", {"--frames", "12x"}, "--frames needs a whole number", GrabOptions()},
+        OptionsCase{"FramesWithoutValue", {"--frames"}, "--frames needs a value", GrabOptions()},
+        OptionsCase{"FramesFollowedByAnOption", {"--frames", "--async"}, "--frames needs a value", GrabOptions()},
+        OptionsCase{"OutEmpty", {"--out="}, "--out needs a value", GrabOptions()},
+        OptionsCase{"OutUnknownType", {"--out", "frame.jpg"}, "unknown picture type", GrabOptions()},
+        OptionsCase{"OutWithoutExtension", {"--out", "frame"}, "unknown picture type", GrabOptions()},
+        OptionsCase{"DllWithoutValue", {"--dll"}, "--dll needs a value", GrabOptions()},
+        OptionsCase{"FlagWithValue", {"--async=1"}, "--async takes no value", GrabOptions()},
+        OptionsCase{"UnknownLongOption", {"--fast"}, "unknown option --fast", GrabOptions()},
+        OptionsCase{"UnknownShortOption", {"-q"}, "unknown option -q", GrabOptions()},
+        OptionsCase{"StrayArgument", {"frame.png"}, "unexpected argument", GrabOptions()},
+        OptionsCase{"InfoAndConfig", {"--info", "--config"}, "cannot be combined", GrabOptions()},
+        OptionsCase{"InfoWithOut", {"--info", "--out", "f.png"}, "--info grabs nothing", GrabOptions()},
+        OptionsCase{"ConfigWithFrames", {"--config", "--frames", "3"}, "--config grabs nothing", GrabOptions()}),
+    [](const ::testing::TestParamInfo<OptionsCase>& info) { return std::string(info.param.name); });
+
+TEST(GrabUsage, DocumentsEveryOptionAndExitCode) {
+  const std::string usage = GrabUsageText();
+  for (const char* option : {"--frames N", "--async", "--out FILE", "--quiet", "--info", "--config", "--dll PATH", "--help"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+  for (const char* code : {"  0  ", "  1  ", "  2  ", "  3  ", "  4  ", "  5  ", "  6  ", "  7  "}) {
+    EXPECT_NE(usage.find(code), std::string::npos) << "exit code line \"" << code << "\"";
+  }
+}
+
+}  // namespace

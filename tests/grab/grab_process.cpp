@@ -1,0 +1,93 @@
+#include "grab_process.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void CopyInto(const std::string& source, const std::string& target) {
+  ASSERT_TRUE(CopyFileA(source.c_str(), target.c_str(), FALSE)) << source << " -> " << target;
+}
+
+}  // namespace
+
+void LayOutGrabFolder(const TempFolder& folder, DriverCopy driver, bool board) {
+  CopyInto(ExecutableFolder() + "vorquill-grab.exe", folder / "vorquill-grab.exe");
+  if (driver == DriverCopy::kReal) CopyInto(ExecutableFolder() + "Vorquill.dll", folder / "Vorquill.dll");
+  if (driver == DriverCopy::kBoardAsDriver) CopyInto(BoardFolder() + "multicam.dll", folder / "Vorquill.dll");
+  if (!board) return;
+  CopyInto(BoardFolder() + "multicam.dll", folder / "multicam.dll");
+  WIN32_FIND_DATAA entry;
+  HANDLE find = FindFirstFileA((BoardFolder() + "*.cam").c_str(), &entry);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE) << "no sample cameras in " << BoardFolder();
+  do {
+    CopyInto(BoardFolder() + entry.cFileName, folder / entry.cFileName);
+  } while (FindNextFileA(find, &entry));
+  FindClose(find);
+}
+
+void WriteDriverSettings(const TempFolder& folder, const std::string& camera, bool logging) {
+  std::string text = "[Settings]\r\n";
+  if (!camera.empty()) text += "Camera File=" + camera + "\r\n";
+  text += std::string("Logging=") + (logging ? "1.000000" : "0.000000") + "\r\n";
+  ASSERT_TRUE(WriteWholeFile(folder / "VORQUILL.ini", text));
+}
+
+GrabRun RunGrab(const TempFolder& folder, const std::string& arguments, DWORD limitMs) {
+  GrabRun run;
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return run;
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  HANDLE input = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = writeEnd;
+  startup.hStdError = writeEnd;
+  PROCESS_INFORMATION process{};
+  std::string commandLine = "\"";
+  commandLine += folder / "vorquill-grab.exe";
+  commandLine += "\" ";
+  commandLine += arguments;
+  const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      folder.path().c_str(), &startup, &process);
+  CloseHandle(writeEnd);  // only the child writes now: the pipe ends when it exits
+  if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
+  if (!started) {
+    CloseHandle(readEnd);
+    return run;
+  }
+
+  const DWORD start = GetTickCount();
+  for (;;) {
+    DWORD available = 0;
+    if (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+      char chunk[4096];
+      DWORD got = 0;
+      if (ReadFile(readEnd, chunk, available < sizeof chunk ? available : sizeof chunk, &got, nullptr)) {
+        run.output.append(chunk, got);
+      }
+      continue;
+    }
+    if (WaitForSingleObject(process.hProcess, 10) == WAIT_OBJECT_0) {
+      char chunk[4096];
+      DWORD got = 0;
+      while (ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0) run.output.append(chunk, got);
+      run.finished = true;
+      break;
+    }
+    if (GetTickCount() - start > limitMs) {
+      TerminateProcess(process.hProcess, 255);
+      WaitForSingleObject(process.hProcess, 5000);
+      break;
+    }
+  }
+  GetExitCodeProcess(process.hProcess, &run.exitCode);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  CloseHandle(readEnd);
+  return run;
+}

@@ -1,0 +1,27 @@
+// Runs vorquill-grab.exe as a user would, in a folder laid out like the demo's.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "temp_folder.h"
+
+struct GrabRun {
+  bool finished = false;    // false: it did not start, or was killed after the time limit
+  DWORD exitCode = 0;
+  std::string output;       // stdout and stderr together, as the pipe received them
+};
+
+// Starts `folder`\vorquill-grab.exe with `arguments`, the folder as its current directory and
+// both output streams on one pipe; waits at most `limitMs`.
+GrabRun RunGrab(const TempFolder& folder, const std::string& arguments, DWORD limitMs = 120000);
+
+// What the folder gets: the driver (or another DLL named Vorquill.dll), the program, and the
+// simulated board with its sample cameras.
+enum class DriverCopy { kReal, kNone, kBoardAsDriver };
+void LayOutGrabFolder(const TempFolder& folder, DriverCopy driver, bool board);
+
+// The driver's settings file beside it: an empty camera leaves the key out (the driver's
+// default camera file is used).
+void WriteDriverSettings(const TempFolder& folder, const std::string& camera, bool logging);
