@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -42,6 +43,8 @@ struct Buffer {
   int32_t user = 0;      // 0x80000
 };
 
+inline constexpr int32_t kNotReported = INT32_MIN;
+
 // Set through SimSetOption; see sim/README.md.
 struct BoardOptions {
   int32_t failCreateNm = 0;
@@ -54,6 +57,12 @@ struct BoardOptions {
   int32_t height = 0;
   int32_t bytesPerPixel = 0;
   int32_t fillDelayMs = 0;  // extra time a frame takes to fill, as a slow transfer would
+  int32_t continuous = 0;
+  // What the geometry reads answer, whatever the camera says: lets a test present a board
+  // that reports a width, height or depth no frame can have. kNotReported: not overridden.
+  int32_t reportedWidth = kNotReported;
+  int32_t reportedHeight = kNotReported;
+  int32_t reportedBytesPerPixel = kNotReported;   // 1: a started sequence runs until stopped, whatever 0x5C000 says
 };
 
 struct BoardState {
@@ -81,6 +90,7 @@ struct BoardState {
   int32_t framesSkipped = 0;    // buffer refused at frame time
   int32_t framesAborted = 0;    // dropped by an abort after the fill began
   int32_t callbacksRunning = 0;
+  int64_t lastSignalUs = 0;     // NowUs() just before the last frame signal's callback
 };
 
 extern BoardState g_board;

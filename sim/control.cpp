@@ -26,7 +26,11 @@ constexpr OptionEntry kOptions[] = {
     {"Width", &BoardOptions::width, 0, 16384},
     {"Height", &BoardOptions::height, 0, 16384},
     {"BytesPerPixel", &BoardOptions::bytesPerPixel, 0, 4},
+    {"ReportedWidth", &BoardOptions::reportedWidth, INT32_MIN + 1, INT32_MAX},
+    {"ReportedHeight", &BoardOptions::reportedHeight, INT32_MIN + 1, INT32_MAX},
+    {"ReportedBytesPerPixel", &BoardOptions::reportedBytesPerPixel, INT32_MIN + 1, INT32_MAX},
     {"FillDelayMs", &BoardOptions::fillDelayMs, 0, 60000},
+    {"Continuous", &BoardOptions::continuous, 0, 1},
 };
 
 constexpr int32_t kDefaultJournalLimit = 100000;
@@ -119,6 +123,8 @@ int32_t SIM_API SimGetCounter(const char* name) {
   if (counter == "FramesAborted") return g_board.framesAborted;
   if (counter == "FrameNumber") return static_cast<int32_t>(g_board.frameNumber);
   if (counter == "CallbacksRunning") return g_board.callbacksRunning;
+  // Low 31 bits of the microsecond clock (QueryPerformanceCounter) at the last frame signal.
+  if (counter == "LastSignalMicros") return static_cast<int32_t>(g_board.lastSignalUs & 0x7FFFFFFF);
   if (counter == "ObjectsAlive") return static_cast<int32_t>(g_board.channels.size() + g_board.buffers.size());
   if (counter == "DriverOpen") return g_board.driverOpen ? 1 : 0;
   if (counter == "AcquisitionStarted") return g_board.acquisition ? 1 : 0;

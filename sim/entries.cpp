@@ -45,7 +45,7 @@ void Wake() { WakeAllConditionVariable(&g_board.wake); }
 
 void StartSequence(Channel& channel) {
   channel.state = kMcStateGrabbing;
-  channel.remaining = channel.grabCount;
+  channel.remaining = g_board.options.continuous != 0 ? -1 : channel.grabCount;
   channel.dueUs = NowUs() + FramePeriodUs(channel);
   ++channel.sequence;
   Wake();
@@ -104,6 +104,10 @@ int32_t SetChannelValue(Channel& channel, int32_t param, int32_t value) {
         --g_board.options.failGrabState;
         return kMcInjectedFault;
       }
+      // A continuous stream goes on undisturbed by further grabs.
+      if (g_board.options.continuous != 0 && channel.state == kMcStateGrabbing && channel.remaining != 0) {
+        return kMcOk;
+      }
       StartSequence(channel);
       return kMcOk;
     case kMcGrabCount:
@@ -158,6 +162,8 @@ int32_t SetValue(const char* entry, uint32_t handle, int32_t param, int32_t valu
   return Missing(handle, entry, false);
 }
 
+int32_t Reported(int32_t option, int32_t actual) { return option == kNotReported ? actual : option; }
+
 int32_t GetChannelValue(const Channel& channel, int32_t param, int32_t* value) {
   if (IsAttachSlot(param)) {
     *value = static_cast<int32_t>(channel.attached[param - kMcAttachFirst]);
@@ -170,9 +176,11 @@ int32_t GetChannelValue(const Channel& channel, int32_t param, int32_t* value) {
     case kMcChannelState: *value = channel.state; return kMcOk;
     case kMcGrabCount: *value = channel.grabCount; return kMcOk;
     case kMcSignalEnable: *value = channel.signalEnable; return kMcOk;
-    case kMcFrameWidth: *value = camera.width; return kMcOk;
-    case kMcFrameHeight: *value = camera.height; return kMcOk;
-    case kMcBytesPerPixel: *value = camera.bytesPerPixel; return kMcOk;
+    case kMcFrameWidth: *value = Reported(g_board.options.reportedWidth, camera.width); return kMcOk;
+    case kMcFrameHeight: *value = Reported(g_board.options.reportedHeight, camera.height); return kMcOk;
+    case kMcBytesPerPixel:
+      *value = Reported(g_board.options.reportedBytesPerPixel, camera.bytesPerPixel);
+      return kMcOk;
     case kMcCameraFile: return kMcBadValue;
     default: return kMcNoSuchParameter;
   }

@@ -40,6 +40,7 @@ void Signal(McCallback callback, McSignalInfo info) {
   JournalAdd("Signal(" + std::to_string(info.context) + ", " + HandleName(info.instance) + ", " +
              std::to_string(info.signal) + ", " + HandleName(info.signalInfo) + ")");
   ++g_board.callbacksRunning;
+  if (info.signal == kMcSignalFrameDone) g_board.lastSignalUs = NowUs();
   ReleaseSRWLockExclusive(&g_board.lock);
   callback(&info);
   AcquireSRWLockExclusive(&g_board.lock);

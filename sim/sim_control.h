@@ -14,7 +14,8 @@ extern "C" {
 // Forgets every object, option, counter, the journal and the violations, and closes the
 // driver side: a driver that still had the board open gets "not open" from then on.
 void SIM_API SimReset(void);
-// 0 when set; -1 for an unknown name, -2 for a value out of range.
+// 0 when set; -1 for an unknown name, -2 for a value out of range. Among the options:
+// "Continuous" 1 keeps a started sequence delivering until it is stopped, whatever 0x5C000 says.
 int32_t SIM_API SimSetOption(const char* name, int32_t value);
 // 0 when set; -1 for an unknown name, -2 for a null or too long text.
 int32_t SIM_API SimSetText(const char* name, const char* text);

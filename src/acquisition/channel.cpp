@@ -151,8 +151,11 @@ extern "C" int32_t VQ_CALL OpenDriver(void) {
     result = OpenChannel();
     g_driver.lastError = result;
     if (result != 0) {
-      // Two failures: give back everything both attempts acquired, so the next open starts clean.
+      // Two failures: give back everything both attempts acquired, so the next open starts
+      // clean. The error is set again afterwards: the library's threads that end in this
+      // release started in this process and cleared it on their way in.
       CloseChannel();
+      g_driver.lastError = result;
       g_driver.open = 0;
       return result;
     }

@@ -253,15 +253,23 @@ class RefusedOpen : public BoardDriverTest,
 
 TEST_P(RefusedOpen, FailsWithoutHandingTheBoardABadBuffer) {
   const RefusedGeometry& c = GetParam();
-  board_.SetOption("Width", c.width);
-  board_.SetOption("Height", c.height);
-  board_.SetOption("BytesPerPixel", c.bytesPerPixel);
+  board_.SetOption("ReportedWidth", c.width);
+  board_.SetOption("ReportedHeight", c.height);
+  board_.SetOption("ReportedBytesPerPixel", c.bytesPerPixel);
   EXPECT_EQ(driver_->OpenDriver(), 1);
   EXPECT_EQ(driver_->DeviceError(), 1);
   EXPECT_EQ(driver_->DeviceReady(), 0);
   for (const std::string& line : board_.Journal()) {
     EXPECT_EQ(line.find("McCreate(0x4FFFFFFF"), std::string::npos) << line;
   }
+  const std::string refused = "Frame Buffers Refused  " + std::to_string(c.width) + "  " +
+                              std::to_string(c.height) + "  " + std::to_string(c.bytesPerPixel);
+  EXPECT_TRUE(LinesMatch(From(Log(), "McRegisterCallback"),
+                         {"McRegisterCallback_Ext 0", "McSetParamInt_Ext 0", "Open Driver",
+                          "Close Driver", "MCOpen 0", "McGetParamStr 0", "McCreateNm 0",
+                          "McSetParamStr 0  A202k_P48SC.cam", "McSetParamInt_Ext 0", refused,
+                          "McRegisterCallback_Ext 0", "McSetParamInt_Ext 0", "Open Driver",
+                          "Close Driver"}));
   ExpectBoardReleased(board_);
 
   // The driver works again once the board describes a frame it can hold.
@@ -271,9 +279,12 @@ TEST_P(RefusedOpen, FailsWithoutHandingTheBoardABadBuffer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Geometries, RefusedOpen,
-    ::testing::Values(
-        // Each buffer fits in 32 bits, three do not fit in the process.
-        RefusedGeometry{"AllocationFails", 16384, 16384, 4}));
+    ::testing::Values(RefusedGeometry{"ZeroWidth", 0, 480, 1},
+                      RefusedGeometry{"NegativeHeight", 640, -480, 1},
+                      RefusedGeometry{"ZeroBytesPerPixel", 640, 480, 0},
+                      RefusedGeometry{"SizeOverflows32Bits", 40000, 40000, 4},
+                      // Each buffer fits in 32 bits, three do not fit in the process.
+                      RefusedGeometry{"AllocationFails", 20000, 20000, 3}));
 
 TEST(ChannelLibrary, MissingLibraryFailsTheOpen) {
   TempFolder folder;
