@@ -57,12 +57,12 @@ struct BoardOptions {
   int32_t height = 0;
   int32_t bytesPerPixel = 0;
   int32_t fillDelayMs = 0;  // extra time a frame takes to fill, as a slow transfer would
-  int32_t continuous = 0;
+  int32_t continuous = 0;   // 1: a started sequence runs until stopped, whatever 0x5C000 says
   // What the geometry reads answer, whatever the camera says: lets a test present a board
   // that reports a width, height or depth no frame can have. kNotReported: not overridden.
   int32_t reportedWidth = kNotReported;
   int32_t reportedHeight = kNotReported;
-  int32_t reportedBytesPerPixel = kNotReported;   // 1: a started sequence runs until stopped, whatever 0x5C000 says
+  int32_t reportedBytesPerPixel = kNotReported;
 };
 
 struct BoardState {
