@@ -1,0 +1,108 @@
+// Open/close cycles, succeeding and failing: the process and the board are back where they
+// started afterwards. VQ_STRESS_CYCLES sets the count (./run stress: 10 000).
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "process_usage.h"
+#include "reliability_fixture.h"
+
+namespace {
+
+enum class CycleKind { GrabAndRead, ChannelCreationFailsTwice, LibraryMissing };
+
+struct CycleCase {
+  const char* name;
+  CycleKind kind;
+  const char* logging;  // the settings file's "Logging" value
+};
+
+void PrintTo(const CycleCase& c, std::ostream* os) { *os << c.name; }
+
+// What a cycle may leave behind at most, from a baseline taken after warm-up cycles. Wine's
+// heap keeps some pages it grew into, and its own service threads come and go; a leak of one
+// frame buffer set per cycle (3 x 12 KiB) is past them within ten cycles, a leak of one
+// small heap block per cycle within a few thousand.
+constexpr int64_t kPrivateBytesMargin = 256 << 10;
+constexpr int64_t kHandleMargin = 4;
+constexpr int64_t kThreadMargin = 1;
+constexpr int kWarmUpCycles = 5;
+
+class ReliabilityCycles : public ReliabilityTest, public ::testing::WithParamInterface<CycleCase> {
+ protected:
+  // One cycle of the case's kind; empty or what went wrong.
+  std::string Cycle() const {
+    const DriverExports& d = *driver_->operator->();
+    switch (GetParam().kind) {
+      case CycleKind::GrabAndRead:
+        return NormalCycle();
+      case CycleKind::ChannelCreationFailsTwice:
+        board_->SetOption("FailCreateNm", 2);
+        [[fallthrough]];
+      case CycleKind::LibraryMissing: {
+        const int32_t r = d.OpenDriver();
+        if (r != 1 || d.DeviceError() != 1 || d.DeviceReady() != 0) {
+          return "OpenDriver returned " + std::to_string(r) + ", last error " + std::to_string(d.DeviceError());
+        }
+        if (d.CloseDriver() != 0) return "CloseDriver did not return 0";
+        return {};
+      }
+    }
+    return "unknown kind";
+  }
+};
+
+TEST_P(ReliabilityCycles, LeaveNoMemoryHandleThreadOrBoardObjectBehind) {
+  const CycleCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Load(c.kind != CycleKind::LibraryMissing, c.logging));
+  const int cycles = CyclesFromEnvironment(500);
+
+  for (int i = 0; i < kWarmUpCycles; ++i) ASSERT_EQ(Cycle(), "") << "warm-up cycle " << i;
+  const ProcessUsage before = MeasureProcessUsage();
+  ASSERT_GT(before.privateBytes, 0) << "no private bytes reported";
+  ASSERT_GT(before.handles, 0) << "no handle count reported";
+  ASSERT_GT(before.threads, 0) << "no thread count reported";
+
+  const auto start = std::chrono::steady_clock::now();
+  int failed = 0;
+  std::string first;
+  for (int i = 0; i < cycles; ++i) {
+    const std::string fault = Cycle();
+    if (fault.empty()) continue;
+    if (failed++ == 0) first = "cycle " + std::to_string(i) + ": " + fault;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const ProcessUsage after = MeasureProcessUsage();
+
+  EXPECT_EQ(failed, 0) << first;
+  const std::string change = DescribeChange(before, after);
+  EXPECT_LE(after.privateBytes - before.privateBytes, kPrivateBytesMargin) << change;
+  EXPECT_LE(after.handles - before.handles, kHandleMargin) << change;
+  EXPECT_LE(after.threads - before.threads, kThreadMargin) << change;
+  EXPECT_TRUE(BoardReleased());
+  if (c.kind == CycleKind::GrabAndRead && std::string(c.logging) != "0") {
+    // The last run's log reads whole, from its "Log Open" to its "Log Close".
+    std::string error;
+    const std::vector<LogLineParts> lines = ReadLogFile(LogPath(), &error);
+    EXPECT_EQ(error, "");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().message, "Log Open");
+    EXPECT_EQ(lines.back().message, "Log Close");
+  }
+
+  RecordProperty("cycles", cycles);
+  RecordProperty("ms_per_cycle", std::to_string(1000.0 * seconds / cycles));
+  RecordProperty("change", change);
+  std::printf("%s: %d cycles, %.3f ms each; %s\n", c.name, cycles, 1000.0 * seconds / cycles, change.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ReliabilityCycles,
+    ::testing::Values(CycleCase{"GrabAndReadLogged", CycleKind::GrabAndRead, "1"},
+                      CycleCase{"GrabAndReadUnlogged", CycleKind::GrabAndRead, "0"},
+                      CycleCase{"ChannelCreationFailsTwice", CycleKind::ChannelCreationFailsTwice, "1"},
+                      CycleCase{"LibraryMissing", CycleKind::LibraryMissing, "1"}),
+    [](const ::testing::TestParamInfo<CycleCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

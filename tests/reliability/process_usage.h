@@ -1,0 +1,19 @@
+// What this process holds, as a leak check reads it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct ProcessUsage {
+  int64_t privateBytes = 0;  // committed memory of this process alone
+  int64_t handles = 0;
+  int64_t threads = 0;
+};
+
+ProcessUsage MeasureProcessUsage();
+
+// "private +12345 bytes, handles +0, threads +0" from `before` to `after`.
+std::string DescribeChange(const ProcessUsage& before, const ProcessUsage& after);
+
+// The number of cycles to run: VQ_STRESS_CYCLES when set to a positive number, else `fallback`.
+int CyclesFromEnvironment(int fallback);

@@ -1,0 +1,49 @@
+// The real driver in a folder of its own, with or without the simulated board beside it, and
+// the pieces every reliability test shares.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board_library.h"
+#include "driver_library.h"
+#include "log_file.h"
+#include "temp_folder.h"
+
+// A camera file of the board's own format, written into the test's folder.
+struct SmallCamera {
+  const char* name;
+  int32_t width, height, bytesPerPixel;
+  int32_t frameRate;
+};
+inline constexpr SmallCamera kSmallCamera{"small.cam", 64, 48, 3, 1000};
+
+class ReliabilityTest : public ::testing::Test {
+ protected:
+  // Loads the board (unless `withBoard` is false, so "multicam.dll" cannot be found) and then
+  // the driver; writes the small camera and settings naming it.
+  void Load(bool withBoard, const std::string& logging = "1");
+  void TearDown() override;
+
+  void WriteSettings(const std::string& cameraFile, const std::string& logging) const;
+  std::string LogPath() const { return folder_ / "Grabber_logfile.txt"; }
+  std::string IniPath() const { return folder_ / "VORQUILL.ini"; }
+  // The board's violations and any object, driver or acquisition it still holds.
+  ::testing::AssertionResult BoardReleased() const;
+  // One open, snapshot, read of the small camera's first frame and close; a description of
+  // the first thing that went wrong, or empty.
+  std::string NormalCycle() const;
+
+  TempFolder folder_;
+  CurrentDirectory cwd_{folder_.path()};
+  std::unique_ptr<BoardLibrary> board_;
+  std::unique_ptr<DriverLibrary> driver_;
+};
+
+// The bytes ReadFrame delivers for frame `frame` of the board's pattern: grey frames as
+// stored, colour frames as packed R, G, B.
+std::vector<uint8_t> ExpectedFrame(uint32_t frame, int32_t width, int32_t height, int32_t bytesPerPixel);
