@@ -28,7 +28,13 @@ void AcceptSettings(HWND window) {
     // are not read back over from the file.
     g_acq.reload = 0;
     CloseChannel();
-    if (OpenChannel() != 0) g_driver.lastError = VQ_ERROR_OPEN_FAILED;
+    if (OpenChannel() != 0) {
+      // The driver stays open until CloseDriver, but holds nothing of the failed channel. The
+      // error is set after the release: the library's threads that end in it started in this
+      // process and cleared the error on their way in.
+      CloseChannel();
+      g_driver.lastError = VQ_ERROR_OPEN_FAILED;
+    }
     g_acq.reload = 1;
   }
 }

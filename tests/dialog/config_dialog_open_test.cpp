@@ -132,24 +132,44 @@ TEST_F(OpenDialogTest, OkRestartsTheChannelOnThePickedCameraKeepingTheBoardLoade
   EXPECT_EQ(Setting("Camera File"), picked);
 }
 
-TEST_F(OpenDialogTest, FailedRestartReportsOpenFailedAndStaysOpenUntilClosed) {
-  WriteSettings(BoardCamera("Mono8_640x480.cam"), "0");
+// Ways the board can refuse the restart's channel.
+struct RestartFailure {
+  const char* option;  // a board option that fails the next call of its kind once
+};
+
+void PrintTo(const RestartFailure& c, std::ostream* os) { *os << c.option; }
+
+class FailedRestartTest : public OpenDialogTest,
+                          public ::testing::WithParamInterface<RestartFailure> {};
+
+TEST_P(FailedRestartTest, IsReportedAndReleasedAndTheDriverStaysOpenUntilClosed) {
+  WriteSettings(BoardCamera("Mono8_640x480.cam"), "1");
   ASSERT_EQ(driver_->OpenDriver(), 0);
-  // The board refuses to reopen, so the channel cannot be created. (A failure that still lets
-  // acquisition start would start the board's thread, and any thread start clears the error.)
-  Board().SetOption("FailOpenDriver", 1);
+  const BoardLibrary& board = Board();
+  board.SetOption(GetParam().option, 1);
 
   const DialogRun run = Run([](HWND dialog) { Click(dialog, IDOK); });
   EXPECT_EQ(run.result, 1);
   EXPECT_EQ(driver_->DeviceError(), VQ_ERROR_OPEN_FAILED);
   EXPECT_EQ(driver_->DeviceReady(), 1);
+  // Nothing of the failed channel is left running.
+  EXPECT_EQ(board.Counter("AcquisitionStarted"), 0);
+  EXPECT_EQ(board.Counter("ObjectsAlive"), 0);
+  EXPECT_EQ(board.Counter("DriverOpen"), 0);
+  EXPECT_EQ(LogMessages(LogPath()).back(), "Close Driver");
 
   EXPECT_EQ(driver_->CloseDriver(), 0);
   EXPECT_EQ(driver_->DeviceReady(), 0);
-  EXPECT_EQ(Board().Counter("ObjectsAlive"), 0);
-  EXPECT_EQ(Board().Counter("DriverOpen"), 0);
-  EXPECT_EQ(Board().Counter("AcquisitionStarted"), 0);
+  EXPECT_EQ(board.Counter("ObjectsAlive"), 0);
+  EXPECT_TRUE(board.Violations().empty()) << board.Violations().front();
 }
+
+// A refused McOpenDriver starts nothing; a refused channel still lets acquisition start a
+// thread of the board's, whose start clears the error.
+INSTANTIATE_TEST_SUITE_P(Refusals, FailedRestartTest,
+                         ::testing::Values(RestartFailure{"FailOpenDriver"},
+                                           RestartFailure{"FailCreateNm"}),
+                         [](const auto& info) { return std::string(info.param.option); });
 
 TEST_F(OpenDialogTest, CancelWhileOpenLeavesTheChannelAlone) {
   const std::string first = BoardCamera("Mono8_640x480.cam");
