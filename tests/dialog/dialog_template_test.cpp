@@ -52,7 +52,7 @@ class TemplateReader {
   bool ok_ = true;
 };
 
-struct ControlSpec {
+struct ExpectedControl {
   uint32_t id;
   std::string windowClass;  // upper case
   std::string text;
@@ -63,7 +63,7 @@ struct ControlSpec {
 constexpr uint32_t kChild = WS_CHILD | WS_VISIBLE;
 
 // In tab order.
-const ControlSpec kControls[] = {
+const ExpectedControl kControls[] = {
     {1, "BUTTON", "OK", 118, 36, 56, 14, kChild | BS_PUSHBUTTON | BS_CENTER | WS_TABSTOP},
     {2, "BUTTON", "Cancel", 118, 62, 56, 14, kChild | BS_PUSHBUTTON | BS_CENTER | WS_TABSTOP},
     {1000, "BUTTON", "Current Camera File", 4, 0, 176, 32, kChild | BS_GROUPBOX | WS_GROUP},
@@ -186,7 +186,7 @@ class DialogControlTest : public DialogTemplateTest,
 TEST_P(DialogControlTest, ControlIsAtItsPlaceInTabOrder) {
   const size_t index = GetParam();
   ASSERT_LT(index, parsed_.controls.size());
-  const ControlSpec& want = kControls[index];
+  const ExpectedControl& want = kControls[index];
   const ParsedControl& got = parsed_.controls[index];
   EXPECT_EQ(got.id, want.id);
   EXPECT_EQ(ClassName(got.windowClass), want.windowClass);
