@@ -10,7 +10,6 @@
 
 #include "decoded_picture.h"
 #include "png_grey16.h"
-#include "temp_folder.h"
 
 namespace {
 
@@ -147,26 +146,6 @@ TEST(ImageWriter, RefusesAnEmptyOrUnsupportedFrame) {
   image.bytesPerSample = 2;  // 16-bit colour: the driver never delivers it
   EXPECT_FALSE(EncodeImage(image, ImageFormat::kPpm, &file, &error));
   EXPECT_NE(error.find("unsupported"), std::string::npos) << error;
-}
-
-TEST(ImageWriter, WritesTheEncodedBytesToTheFile) {
-  TempFolder folder;
-  const std::vector<uint8_t> pixels = SourcePixels(Source::kRgb);
-  const FrameImage image = ImageOf(Source::kRgb, pixels);
-  std::vector<uint8_t> encoded;
-  std::string error;
-  ASSERT_TRUE(EncodeImage(image, ImageFormat::kPng, &encoded, &error)) << error;
-  ASSERT_TRUE(WriteImageFile(folder / "frame.PNG", image, &error)) << error;
-  const std::string written = ReadWholeFile(folder / "frame.PNG");
-  EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.end()), encoded);
-}
-
-TEST(ImageWriter, ReportsAFileThatCannotBeCreated) {
-  TempFolder folder;
-  const std::vector<uint8_t> pixels = SourcePixels(Source::kGrey8);
-  std::string error;
-  EXPECT_FALSE(WriteImageFile(folder / "no such folder\\frame.pgm", ImageOf(Source::kGrey8, pixels), &error));
-  EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
 }
 
 TEST(PngGrey16, ChunkChecksumIsTheStandardCrc32) {

@@ -1,6 +1,7 @@
 // 16-bit grey PNG, which the image-writing library does not offer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
