@@ -18,7 +18,7 @@ cp -f "$BUILD"/sim/*.cam "$DEMO/"
 # A picture left from an earlier run must not pass for this run's.
 rm -f "$DEMO/frame.png"
 
-echo "== wine vorquill-grab.exe --frames 30 --out frame.png $*   (in $DEMO)"
+echo "== in $DEMO: wine vorquill-grab.exe --frames 30 --out frame.png${*:+ $*}"
 status=0
 (cd "$DEMO" && wine vorquill-grab.exe --frames 30 --out frame.png "$@") || status=$?
 
