@@ -211,6 +211,48 @@ INSTANTIATE_TEST_SUITE_P(
                     {"usage: vorquill-grab", "exit codes:", "  6  not every grab delivered a frame"}}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
+// --config: the driver's dialog appears in vorquill-grab's process; OK stores the camera file
+// beside the driver, where the next run uses it.
+TEST_F(GrabHostTest, ConfigOkStoresTheCameraForTheNextRun) {
+  ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));
+  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "", false));
+  bool appeared = false;
+  const GrabRun config = RunGrab(folder_, "--config", [&](DWORD processId) {
+    HWND dialog = WaitForProcessDialog(processId, "Frame Grabber Settings");
+    if (dialog == nullptr) return;
+    appeared = true;
+    SendMessageA(GetDlgItem(dialog, 1001), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Mono8_640x480.cam"));
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+  });
+  ASSERT_TRUE(config.finished) << config.output;
+  ASSERT_TRUE(appeared) << config.output;
+  EXPECT_EQ(config.exitCode, static_cast<DWORD>(kExitSuccess)) << config.output;
+  EXPECT_TRUE(Contains(config.output, "Configuration: OK")) << config.output;
+
+  const GrabRun info = RunGrab(folder_, "--info");
+  EXPECT_EQ(info.exitCode, static_cast<DWORD>(kExitSuccess)) << info.output;
+  EXPECT_TRUE(Contains(info.output, "Frame     640 x 480 pixels, 8 bits per pixel, frame depth 1")) << info.output;
+}
+
+TEST_F(GrabHostTest, ConfigCancelChangesNothing) {
+  ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));
+  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "Mono16_640x480.cam", false));
+  const std::string before = ReadWholeFile(folder_ / "VORQUILL.ini");
+  bool appeared = false;
+  const GrabRun config = RunGrab(folder_, "--config", [&](DWORD processId) {
+    HWND dialog = WaitForProcessDialog(processId, "Frame Grabber Settings");
+    if (dialog == nullptr) return;
+    appeared = true;
+    SendMessageA(GetDlgItem(dialog, 1001), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Mono8_640x480.cam"));
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+  });
+  ASSERT_TRUE(config.finished) << config.output;
+  ASSERT_TRUE(appeared) << config.output;
+  EXPECT_EQ(config.exitCode, static_cast<DWORD>(kExitSuccess)) << config.output;
+  EXPECT_TRUE(Contains(config.output, "Configuration: cancelled")) << config.output;
+  EXPECT_EQ(ReadWholeFile(folder_ / "VORQUILL.ini"), before);
+}
+
 TEST_F(GrabHostTest, LogPointedToOnOpenFailureIsTheDriversOwn) {
   ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, false));
   ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "", true));

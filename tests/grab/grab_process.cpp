@@ -2,13 +2,49 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <thread>
+
 namespace {
 
 void CopyInto(const std::string& source, const std::string& target) {
   ASSERT_TRUE(CopyFileA(source.c_str(), target.c_str(), FALSE)) << source << " -> " << target;
 }
 
+struct DialogSearch {
+  DWORD processId;
+  const char* caption;
+  HWND found;
+};
+
+BOOL CALLBACK MatchDialog(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<DialogSearch*>(param);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  char className[16] = {};
+  char caption[256] = {};
+  GetClassNameA(window, className, sizeof className);
+  GetWindowTextA(window, caption, sizeof caption);
+  if (process == search->processId && std::strcmp(className, "#32770") == 0 &&
+      std::strcmp(caption, search->caption) == 0 && IsWindowVisible(window)) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 }  // namespace
+
+HWND WaitForProcessDialog(DWORD processId, const char* caption, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    DialogSearch search{processId, caption, nullptr};
+    EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&search));
+    if (search.found != nullptr) return search.found;
+    if (GetTickCount() - start >= timeoutMs) return nullptr;
+    Sleep(20);
+  }
+}
 
 void LayOutGrabFolder(const TempFolder& folder, DriverCopy driver, bool board) {
   CopyInto(ExecutableFolder() + "vorquill-grab.exe", folder / "vorquill-grab.exe");
@@ -32,7 +68,7 @@ void WriteDriverSettings(const TempFolder& folder, const std::string& camera, bo
   ASSERT_TRUE(WriteWholeFile(folder / "VORQUILL.ini", text));
 }
 
-GrabRun RunGrab(const TempFolder& folder, const std::string& arguments, DWORD limitMs) {
+GrabRun RunGrab(const TempFolder& folder, const std::string& arguments, const GrabUser& user, DWORD limitMs) {
   GrabRun run;
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE readEnd = nullptr;
@@ -61,6 +97,8 @@ GrabRun RunGrab(const TempFolder& folder, const std::string& arguments, DWORD li
     return run;
   }
 
+  std::thread userThread;
+  if (user) userThread = std::thread(user, process.dwProcessId);
   const DWORD start = GetTickCount();
   for (;;) {
     DWORD available = 0;
@@ -85,6 +123,7 @@ GrabRun RunGrab(const TempFolder& folder, const std::string& arguments, DWORD li
       break;
     }
   }
+  if (userThread.joinable()) userThread.join();
   GetExitCodeProcess(process.hProcess, &run.exitCode);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "temp_folder.h"
@@ -13,9 +14,17 @@ struct GrabRun {
   std::string output;       // stdout and stderr together, as the pipe received them
 };
 
+// What a user does while the program runs (on a thread of its own), given the program's id.
+using GrabUser = std::function<void(DWORD processId)>;
+
 // Starts `folder`\vorquill-grab.exe with `arguments`, the folder as its current directory and
-// both output streams on one pipe; waits at most `limitMs`.
-GrabRun RunGrab(const TempFolder& folder, const std::string& arguments, DWORD limitMs = 120000);
+// both output streams on one pipe; runs `user` meanwhile; waits at most `limitMs`.
+GrabRun RunGrab(const TempFolder& folder, const std::string& arguments, const GrabUser& user = nullptr,
+                DWORD limitMs = 120000);
+
+// The visible dialog with this caption that process `processId` shows, or null when none
+// appears within `timeoutMs`.
+HWND WaitForProcessDialog(DWORD processId, const char* caption, DWORD timeoutMs = 15000);
 
 // What the folder gets: the driver (or another DLL named Vorquill.dll), the program, and the
 // simulated board with its sample cameras.
