@@ -12,6 +12,7 @@ TEST_F(LibraryFrame, EveryExportResolvesByNameAndOrdinalToTheSameAddress) {
   for (const ExportOrdinal& e : kDriverExportOrdinals) {
     FARPROC byName = GetProcAddress(driver_.module(), e.name);
     FARPROC byOrdinal = GetProcAddress(driver_.module(), MAKEINTRESOURCEA(e.ordinal));
+    EXPECT_NE(byName, nullptr) << e.name;
     EXPECT_EQ(byName, byOrdinal) << e.name << " @" << e.ordinal;
   }
 }
