@@ -105,4 +105,37 @@ INSTANTIATE_TEST_SUITE_P(
                       CycleCase{"LibraryMissing", CycleKind::LibraryMissing, "1"}),
     [](const ::testing::TestParamInfo<CycleCase>& info) { return std::string(info.param.name); });
 
+// A host that loads the driver for each use and unloads it again. Disabled: under Wine every
+// load and unload of the DLL leaves 3 handles and about 19 KiB behind, and a bare test DLL that
+// links the same static thread library and holds one std::mutex leaves 2; the leak is not in
+// the driver's own code and is not fixed yet. Run it with --gtest_also_run_disabled_tests.
+using ReliabilityLoadCycles = ReliabilityTest;
+
+TEST_F(ReliabilityLoadCycles, DISABLED_LoadUseUnloadCyclesLeaveNothingBehind) {
+  ASSERT_NO_FATAL_FAILURE(Load(true, "1"));
+  const int cycles = CyclesFromEnvironment(500) / 5;
+  auto cycle = [&] {
+    driver_.reset();
+    driver_ = std::make_unique<DriverLibrary>(folder_);
+    if (!driver_->loaded()) return std::string("load failed");
+    return NormalCycle();
+  };
+  for (int i = 0; i < kWarmUpCycles; ++i) ASSERT_EQ(cycle(), "") << "warm-up cycle " << i;
+  const ProcessUsage before = MeasureProcessUsage();
+  int failed = 0;
+  std::string first;
+  for (int i = 0; i < cycles; ++i) {
+    const std::string fault = cycle();
+    if (!fault.empty() && failed++ == 0) first = "cycle " + std::to_string(i) + ": " + fault;
+  }
+  const ProcessUsage after = MeasureProcessUsage();
+  EXPECT_EQ(failed, 0) << first;
+  const std::string change = DescribeChange(before, after);
+  EXPECT_LE(after.privateBytes - before.privateBytes, kPrivateBytesMargin) << change;
+  EXPECT_LE(after.handles - before.handles, kHandleMargin) << change;
+  EXPECT_LE(after.threads - before.threads, kThreadMargin) << change;
+  EXPECT_TRUE(BoardReleased());
+  std::printf("LoadUseUnload: %d cycles; %s\n", cycles, change.c_str());
+}
+
 }  // namespace
