@@ -15,6 +15,7 @@ struct Section {
 constexpr Section kSections[] = {
     {"kernels", RunKernelBench},
     {"driver", RunDriverBench},
+    {"offsets", RunOffsetBench},
 };
 
 }  // namespace

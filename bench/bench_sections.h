@@ -14,6 +14,8 @@ inline constexpr FrameFormat kBenchFormats[] = {
 
 // The kernels alone against memcpy (kernel_bench.cpp).
 void RunKernelBench();
+// The colour paths at a range of destination page offsets (offset_bench.cpp).
+void RunOffsetBench();
 // ReadFrame through the DLL's exports against the simulated board, and the time from the
 // board's callback to Snapshot's return (driver_bench.cpp).
 void RunDriverBench();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "acquisition/pixel_kernels.h"
+#include "bench_buffers.h"
 #include "bench_sections.h"
 #include "bench_timing.h"
 #include "sim_control.h"
@@ -103,16 +104,22 @@ void BenchReadFrame(Rig& rig, const FrameFormat& format) {
     rig.CloseDriver();
     return;
   }
-  std::vector<uint8_t> src(bpp * pixels, 0x5A);
+  // The kernel and memcpy on buffers as ReadFrame has them: a page-aligned frame, the host's
+  // heap buffer.
+  const PageBuffer source(bpp * pixels);
+  uint8_t* const src = source.data();
+  std::memset(src, 0x5A, bpp * pixels);
   std::vector<uint8_t> dst(outBytes);
+  std::printf("    source at %zu mod 4096 (VirtualAlloc), destination at %zu mod 4096 (std::vector)\n",
+              PageOffset(src), PageOffset(dst.data()));
   std::vector<Candidate> candidates;
-  candidates.push_back({"memcpy", [&] { std::memcpy(dst.data(), src.data(), outBytes); }});
+  candidates.push_back({"memcpy", [&] { std::memcpy(dst.data(), src, outBytes); }});
   if (bpp <= 2) {
     candidates.push_back(
-        {"kernel alone", [&] { CopyFrameBytes(dst.data(), src.data(), outBytes); }});
+        {"kernel alone", [&] { CopyFrameBytes(dst.data(), src, outBytes); }});
   } else {
     candidates.push_back(
-        {"kernel alone", [&] { ExchangeToRgb(dst.data(), src.data(), pixels, bpp); }});
+        {"kernel alone", [&] { ExchangeToRgb(dst.data(), src, pixels, bpp); }});
   }
   candidates.push_back({"ReadFrame", [&] { rig.ReadFrame(dst.data()); }});
   PrintRates(candidates, MedianSecondsPerCall(candidates), outBytes);
