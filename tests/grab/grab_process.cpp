@@ -111,9 +111,17 @@ GrabRun RunGrab(const TempFolder& folder, const std::string& arguments, const Gr
       continue;
     }
     if (WaitForSingleObject(process.hProcess, 10) == WAIT_OBJECT_0) {
+      // Drain what the child left without waiting for the pipe to close: a process the child
+      // started (Wine's desktop process, when the child is the first to need one) may hold the
+      // write end for as long as this process lives.
       char chunk[4096];
+      DWORD available = 0;
       DWORD got = 0;
-      while (ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0) run.output.append(chunk, got);
+      while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
+             ReadFile(readEnd, chunk, available < sizeof chunk ? available : sizeof chunk, &got, nullptr) &&
+             got > 0) {
+        run.output.append(chunk, got);
+      }
       run.finished = true;
       break;
     }
