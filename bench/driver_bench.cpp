@@ -110,8 +110,8 @@ void BenchReadFrame(Rig& rig, const FrameFormat& format) {
   uint8_t* const src = source.data();
   std::memset(src, 0x5A, bpp * pixels);
   std::vector<uint8_t> dst(outBytes);
-  std::printf("    source at %zu mod 4096 (VirtualAlloc), destination at %zu mod 4096 (std::vector)\n",
-              PageOffset(src), PageOffset(dst.data()));
+  std::printf("    source at %zu mod 4096 (VirtualAlloc), destination at %zu mod 4096 "
+              "(std::vector)\n", PageOffset(src), PageOffset(dst.data()));
   std::vector<Candidate> candidates;
   candidates.push_back({"memcpy", [&] { std::memcpy(dst.data(), src, outBytes); }});
   if (bpp <= 2) {

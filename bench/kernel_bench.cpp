@@ -33,8 +33,8 @@ void BenchFrame(const FrameFormat& format) {
 
   std::printf("  %dx%d, %d byte(s) per pixel, %zu output bytes\n", format.width, format.height,
               format.bytesPerPixel, outBytes);
-  std::printf("    source at %zu mod 4096 (VirtualAlloc), destination at %zu mod 4096 (std::vector)\n",
-              PageOffset(src), PageOffset(dst.data()));
+  std::printf("    source at %zu mod 4096 (VirtualAlloc), destination at %zu mod 4096 "
+              "(std::vector)\n", PageOffset(src), PageOffset(dst.data()));
   std::vector<Candidate> candidates;
   candidates.push_back({"memcpy", [&] { std::memcpy(dst.data(), src, outBytes); }});
   if (bpp <= 2) {

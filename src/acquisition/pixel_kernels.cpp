@@ -79,6 +79,18 @@ KernelLevel BestLevel() {
 
 }  // namespace
 
+// Each output byte lies `ahead` = (dst - src) mod 4096 bytes of page offset past its input byte.
+// Going forward, the loads reach the page offset of a store `ahead` bytes after it was made:
+// too soon when that is less than a store queue holds (measured: up to a seventh slower at 8 to
+// 64 bytes). Going backward they reach it 4096 - ahead bytes later. Half a page splits the two.
+// Four-byte pixels are always done forward: their distance shrinks by a byte a pixel, so a near
+// page offset passes within a few groups; runs of alternating direction measured half as fast.
+bool ExchangeBackward(const uint8_t* dst, const uint8_t* src) {
+  const uintptr_t distance = reinterpret_cast<uintptr_t>(dst) - reinterpret_cast<uintptr_t>(src);
+  const uintptr_t ahead = distance % 4096;
+  return ahead != 0 && ahead <= 2048;
+}
+
 void ExchangeToRgbScalar(uint8_t* dst, const uint8_t* src, size_t pixels, size_t bytesPerPixel) {
   for (size_t p = 0; p < pixels; ++p) {
     dst[0] = src[2];

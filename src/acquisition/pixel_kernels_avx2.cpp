@@ -71,42 +71,41 @@ inline size_t PixelsToAlign(const uint8_t* dst) {
 
 // With stores that bypass the cache the hardware prefetcher alone falls behind on the source
 // (measured: a fifth slower on frames far larger than the cache).
+template <bool Backward>
 inline void Prefetch(const uint8_t* s) {
-  // Integer arithmetic: the address may lie past the source, where a prefetch is harmless.
-  const uintptr_t ahead = reinterpret_cast<uintptr_t>(s) + kPrefetchAhead;
+  // Integer arithmetic: the address may lie outside the source, where a prefetch is harmless.
+  const uintptr_t ahead = Backward ? reinterpret_cast<uintptr_t>(s) - kPrefetchAhead
+                                   : reinterpret_cast<uintptr_t>(s) + kPrefetchAhead;
   _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
   _mm_prefetch(reinterpret_cast<const char*>(ahead + 64), _MM_HINT_T0);
 }
 
-template <bool Stream>
-size_t Exchange3(uint8_t* dst, const uint8_t* src, size_t pixels) {
-  size_t done = PixelsToAlign(dst);
-  if (done == 0) done = 32;
-  if (pixels < done + 33) return 0;
-  ExchangeToRgbScalar(dst, src, done, 3);
-  for (; pixels - done >= 33; done += 32) {
-    const uint8_t* s = src + 3 * done;
-    uint8_t* d = dst + 3 * done;
-    if constexpr (Stream) Prefetch(s);
-    for (int j = 0; j < 3; ++j) {
+// Groups of 32 pixels from pixel `first` on; the first group's output is 32-byte aligned.
+template <bool Stream, bool Backward>
+void Groups3(uint8_t* dst, const uint8_t* src, size_t first, size_t groups) {
+  for (size_t i = 0; i < groups; ++i) {
+    const size_t p = first + 32 * (Backward ? groups - 1 - i : i);
+    const uint8_t* s = src + 3 * p;
+    uint8_t* d = dst + 3 * p;
+    if constexpr (Stream) Prefetch<Backward>(s);
+    // Backward, the vectors of a group go from last to first too: the first vector's store
+    // would share page offsets with the next vector's loads.
+    for (int k = 0; k < 3; ++k) {
+      const int j = Backward ? 2 - k : k;
       const __m256i next = _mm256_and_si256(LoadU(s + 32 * j + 2), Load(kMask[j][0]));
       const __m256i same = _mm256_and_si256(LoadU(s + 32 * j), Load(kMask[j][1]));
       const __m256i prev = _mm256_and_si256(LoadU(s + 32 * j - 2), Load(kMask[j][2]));
       Store<Stream>(d + 32 * j, _mm256_or_si256(_mm256_or_si256(next, same), prev));
     }
   }
-  return done;
 }
 
 template <bool Stream>
-size_t Exchange4(uint8_t* dst, const uint8_t* src, size_t pixels) {
-  size_t done = PixelsToAlign(dst);
-  if (pixels < done + 32) return 0;
-  ExchangeToRgbScalar(dst, src, done, 4);
-  for (; pixels - done >= 32; done += 32) {
-    const uint8_t* s = src + 4 * done;
-    uint8_t* d = dst + 3 * done;
-    if constexpr (Stream) Prefetch(s);
+void Groups4(uint8_t* dst, const uint8_t* src, size_t first, size_t groups) {
+  for (size_t i = 0; i < groups; ++i) {
+    const uint8_t* s = src + 4 * (first + 32 * i);
+    uint8_t* d = dst + 3 * (first + 32 * i);
+    if constexpr (Stream) Prefetch<false>(s);
     const __m256i v0 = _mm256_permutevar8x32_epi32(
         _mm256_shuffle_epi8(LoadU(s), Load(kPackLane)), Load(kPlace0));
     const __m256i v1 = _mm256_permutevar8x32_epi32(
@@ -119,22 +118,44 @@ size_t Exchange4(uint8_t* dst, const uint8_t* src, size_t pixels) {
         _mm256_shuffle_epi8(LoadU(s + 96), Load(kPackLane)), Load(kPlace3));
     Store<Stream>(d + 64, _mm256_blend_epi32(v2, v3, 0xFC));
   }
-  return done;
+}
+
+template <bool Stream>
+void Groups(uint8_t* dst, const uint8_t* src, size_t bytesPerPixel, size_t first, size_t groups) {
+  if (bytesPerPixel == 4) return Groups4<Stream>(dst, src, first, groups);
+  if (ExchangeBackward(dst, src)) return Groups3<Stream, true>(dst, src, first, groups);
+  Groups3<Stream, false>(dst, src, first, groups);
+}
+
+// The pixels done one by one before the groups. Three-byte loads reach two bytes either side
+// of a group, so then at least one pixel lies before the groups and one after them.
+size_t HeadPixels(const uint8_t* dst, size_t bytesPerPixel) {
+  const size_t head = PixelsToAlign(dst);
+  return bytesPerPixel == 3 && head == 0 ? 32 : head;
+}
+
+size_t GroupCount(size_t pixels, size_t head, size_t bytesPerPixel) {
+  const size_t after = bytesPerPixel == 3 ? 1 : 0;
+  return pixels < head + after ? 0 : (pixels - head - after) / 32;
 }
 
 }  // namespace
 
 void ExchangeToRgbAvx2(uint8_t* dst, const uint8_t* src, size_t pixels, size_t bytesPerPixel) {
+  const size_t head = HeadPixels(dst, bytesPerPixel);
+  const size_t groups = GroupCount(pixels, head, bytesPerPixel);
+  if (groups == 0) return ExchangeToRgbScalar(dst, src, pixels, bytesPerPixel);
+  ExchangeToRgbScalar(dst, src, head, bytesPerPixel);
   const bool stream = 3 * pixels >= kStreamingBytes;
-  size_t done = 0;
-  if (bytesPerPixel == 3) {
-    done = stream ? Exchange3<true>(dst, src, pixels) : Exchange3<false>(dst, src, pixels);
+  if (stream) {
+    Groups<true>(dst, src, bytesPerPixel, head, groups);
+    _mm_sfence();
   } else {
-    done = stream ? Exchange4<true>(dst, src, pixels) : Exchange4<false>(dst, src, pixels);
+    Groups<false>(dst, src, bytesPerPixel, head, groups);
   }
-  if (stream) _mm_sfence();
   // Leave the upper halves clean before any SSE code runs again.
   _mm256_zeroupper();
+  const size_t done = head + 32 * groups;
   ExchangeToRgbScalar(dst + 3 * done, src + bytesPerPixel * done, pixels - done, bytesPerPixel);
 }
 

@@ -13,6 +13,11 @@ inline constexpr size_t kStreamingBytes = size_t{16} << 20;
 // How far ahead of the loads the streaming loops prefetch the source.
 inline constexpr size_t kPrefetchAhead = 1024;
 
+// A store slows every later load from its page offset (the low 12 address bits) while it is
+// still in flight. Whether the three-byte path should run from the end of the frame to its
+// start, so that its loads never come upon the page offsets of stores just made.
+bool ExchangeBackward(const uint8_t* dst, const uint8_t* src);
+
 void ExchangeToRgbScalar(uint8_t* dst, const uint8_t* src, size_t pixels, size_t bytesPerPixel);
 
 // bytesPerPixel is 3 or 4.

@@ -60,26 +60,28 @@ inline size_t PixelsToAlign(const uint8_t* dst) {
 }
 
 // With stores that bypass the cache the hardware prefetcher alone falls behind on the source.
+template <bool Backward>
 inline void Prefetch(const uint8_t* s) {
-  // Integer arithmetic: the address may lie past the source, where a prefetch is harmless.
-  const uintptr_t ahead = reinterpret_cast<uintptr_t>(s) + kPrefetchAhead;
+  // Integer arithmetic: the address may lie outside the source, where a prefetch is harmless.
+  const uintptr_t ahead = Backward ? reinterpret_cast<uintptr_t>(s) - kPrefetchAhead
+                                   : reinterpret_cast<uintptr_t>(s) + kPrefetchAhead;
   _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
 }
 
 // Three bytes per pixel: byte k of the output is input byte k + 2, k or k - 2 as k is the first,
 // middle or last byte of its pixel, so each output vector is three overlapping loads, masked.
-// The loads reach 2 bytes either side of the group, hence at least one pixel before the loop.
-template <bool Stream>
-size_t Exchange3(uint8_t* dst, const uint8_t* src, size_t pixels) {
-  size_t done = PixelsToAlign(dst);
-  if (done == 0) done = 16;
-  if (pixels < done + 17) return 0;
-  ExchangeToRgbScalar(dst, src, done, 3);
-  for (; pixels - done >= 17; done += 16) {
-    const uint8_t* s = src + 3 * done;
-    uint8_t* d = dst + 3 * done;
-    if constexpr (Stream) Prefetch(s);
-    for (int j = 0; j < 3; ++j) {
+// Groups of 16 pixels from pixel `first` on; the first group's output is 16-byte aligned.
+template <bool Stream, bool Backward>
+void Groups3(uint8_t* dst, const uint8_t* src, size_t first, size_t groups) {
+  for (size_t i = 0; i < groups; ++i) {
+    const size_t p = first + 16 * (Backward ? groups - 1 - i : i);
+    const uint8_t* s = src + 3 * p;
+    uint8_t* d = dst + 3 * p;
+    if constexpr (Stream) Prefetch<Backward>(s);
+    // Backward, the vectors of a group go from last to first too: the first vector's store
+    // would share page offsets with the next vector's loads.
+    for (int k = 0; k < 3; ++k) {
+      const int j = Backward ? 2 - k : k;
       const __m128i* m = reinterpret_cast<const __m128i*>(kMask[j]);
       const __m128i next = _mm_and_si128(LoadU(s + 16 * j + 2), _mm_load_si128(m + 0));
       const __m128i same = _mm_and_si128(LoadU(s + 16 * j), _mm_load_si128(m + 1));
@@ -87,18 +89,14 @@ size_t Exchange3(uint8_t* dst, const uint8_t* src, size_t pixels) {
       Store<Stream>(d + 16 * j, _mm_or_si128(_mm_or_si128(next, same), prev));
     }
   }
-  return done;
 }
 
 template <bool Stream>
-size_t Exchange4(uint8_t* dst, const uint8_t* src, size_t pixels) {
-  size_t done = PixelsToAlign(dst);
-  if (pixels < done + 16) return 0;
-  ExchangeToRgbScalar(dst, src, done, 4);
-  for (; pixels - done >= 16; done += 16) {
-    const uint8_t* s = src + 4 * done;
-    uint8_t* d = dst + 3 * done;
-    if constexpr (Stream) Prefetch(s);
+void Groups4(uint8_t* dst, const uint8_t* src, size_t first, size_t groups) {
+  for (size_t i = 0; i < groups; ++i) {
+    const uint8_t* s = src + 4 * (first + 16 * i);
+    uint8_t* d = dst + 3 * (first + 16 * i);
+    if constexpr (Stream) Prefetch<false>(s);
     const __m128i b = LoadU(s + 16);
     const __m128i c = LoadU(s + 32);
     Store<Stream>(d, _mm_or_si128(_mm_shuffle_epi8(LoadU(s), Load(kPack00)),
@@ -108,20 +106,41 @@ size_t Exchange4(uint8_t* dst, const uint8_t* src, size_t pixels) {
     Store<Stream>(d + 32, _mm_or_si128(_mm_shuffle_epi8(c, Load(kPack22)),
                                        _mm_shuffle_epi8(LoadU(s + 48), Load(kPack23))));
   }
-  return done;
+}
+
+template <bool Stream>
+void Groups(uint8_t* dst, const uint8_t* src, size_t bytesPerPixel, size_t first, size_t groups) {
+  if (bytesPerPixel == 4) return Groups4<Stream>(dst, src, first, groups);
+  if (ExchangeBackward(dst, src)) return Groups3<Stream, true>(dst, src, first, groups);
+  Groups3<Stream, false>(dst, src, first, groups);
+}
+
+// The pixels done one by one before the groups. Three-byte loads reach two bytes either side
+// of a group, so then at least one pixel lies before the groups and one after them.
+size_t HeadPixels(const uint8_t* dst, size_t bytesPerPixel) {
+  const size_t head = PixelsToAlign(dst);
+  return bytesPerPixel == 3 && head == 0 ? 16 : head;
+}
+
+size_t GroupCount(size_t pixels, size_t head, size_t bytesPerPixel) {
+  const size_t after = bytesPerPixel == 3 ? 1 : 0;
+  return pixels < head + after ? 0 : (pixels - head - after) / 16;
 }
 
 }  // namespace
 
 void ExchangeToRgbSsse3(uint8_t* dst, const uint8_t* src, size_t pixels, size_t bytesPerPixel) {
-  const bool stream = 3 * pixels >= kStreamingBytes;
-  size_t done = 0;
-  if (bytesPerPixel == 3) {
-    done = stream ? Exchange3<true>(dst, src, pixels) : Exchange3<false>(dst, src, pixels);
+  const size_t head = HeadPixels(dst, bytesPerPixel);
+  const size_t groups = GroupCount(pixels, head, bytesPerPixel);
+  if (groups == 0) return ExchangeToRgbScalar(dst, src, pixels, bytesPerPixel);
+  ExchangeToRgbScalar(dst, src, head, bytesPerPixel);
+  if (3 * pixels >= kStreamingBytes) {
+    Groups<true>(dst, src, bytesPerPixel, head, groups);
+    _mm_sfence();
   } else {
-    done = stream ? Exchange4<true>(dst, src, pixels) : Exchange4<false>(dst, src, pixels);
+    Groups<false>(dst, src, bytesPerPixel, head, groups);
   }
-  if (stream) _mm_sfence();
+  const size_t done = head + 16 * groups;
   ExchangeToRgbScalar(dst + 3 * done, src + bytesPerPixel * done, pixels - done, bytesPerPixel);
 }
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -31,11 +33,12 @@ std::vector<uint8_t> Expected(const uint8_t* src, size_t pixels, size_t bpp) {
   return out;
 }
 
-// A destination with guard bytes on both sides and at a chosen offset from a 64-byte boundary.
+// A destination with guard bytes on both sides, `offset` bytes past a multiple of `alignment`.
 struct GuardedBuffer {
-  GuardedBuffer(size_t bytes, size_t offset) : storage(bytes + 2 * kGuardBytes + 64 + kMaxOffset, kGuard) {
+  GuardedBuffer(size_t bytes, size_t offset, size_t alignment = 64)
+      : storage(bytes + 2 * kGuardBytes + alignment + offset, kGuard) {
     const auto base = reinterpret_cast<uintptr_t>(storage.data()) + kGuardBytes;
-    start = storage.data() + (kGuardBytes + (64 - base % 64) % 64 + offset);
+    start = storage.data() + (kGuardBytes + (alignment - base % alignment) % alignment + offset);
     size = bytes;
   }
   uint8_t* data() { return start; }
@@ -51,6 +54,25 @@ struct GuardedBuffer {
   std::vector<uint8_t> storage;
   uint8_t* start;
   size_t size;
+};
+
+// A source that starts on a page as the driver's frame buffers do, allocated at its exact size
+// so that the sanitizers catch a read on either side of it.
+class PageAlignedBytes {
+ public:
+  explicit PageAlignedBytes(const std::vector<uint8_t>& bytes)
+      : data_(static_cast<uint8_t*>(
+            ::operator new(std::max<size_t>(bytes.size(), 1), std::align_val_t{kPage}))) {
+    std::copy(bytes.begin(), bytes.end(), data_);
+  }
+  ~PageAlignedBytes() { ::operator delete(data_, std::align_val_t{kPage}); }
+  PageAlignedBytes(const PageAlignedBytes&) = delete;
+  PageAlignedBytes& operator=(const PageAlignedBytes&) = delete;
+  const uint8_t* data() const { return data_; }
+  static constexpr size_t kPage = 4096;
+
+ private:
+  uint8_t* data_;
 };
 
 std::vector<uint8_t> RandomBytes(std::mt19937& rng, size_t n) {
@@ -83,12 +105,27 @@ class ExchangeToRgbLevel : public ::testing::TestWithParam<LevelCase> {
   // Runs the level on `pixels` pixels at the given offsets and checks every output byte and
   // every guard byte.
   void Check(size_t pixels, size_t srcOffset, size_t dstOffset) {
-    const LevelCase& c = GetParam();
     SCOPED_TRACE(::testing::Message() << pixels << " pixels, source offset " << srcOffset
                                       << ", destination offset " << dstOffset);
-    const std::vector<uint8_t> source = RandomBytes(rng_, c.bytesPerPixel * pixels + srcOffset);
-    const uint8_t* src = source.data() + srcOffset;
+    const std::vector<uint8_t> source =
+        RandomBytes(rng_, GetParam().bytesPerPixel * pixels + srcOffset);
     GuardedBuffer dst(3 * pixels, dstOffset);
+    CheckInto(dst, source.data() + srcOffset, pixels);
+  }
+
+  // The driver's geometry: the source starts on a page, the destination `dstPageOffset` bytes
+  // past the start of one.
+  void CheckFromPage(size_t pixels, size_t dstPageOffset) {
+    SCOPED_TRACE(::testing::Message() << pixels << " pixels from a page-aligned source, "
+                                      << "destination at " << dstPageOffset << " mod 4096");
+    const PageAlignedBytes source(RandomBytes(rng_, GetParam().bytesPerPixel * pixels));
+    GuardedBuffer dst(3 * pixels, dstPageOffset, PageAlignedBytes::kPage);
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(dst.data()) % 4096, dstPageOffset);
+    CheckInto(dst, source.data(), pixels);
+  }
+
+  void CheckInto(GuardedBuffer& dst, const uint8_t* src, size_t pixels) {
+    const LevelCase& c = GetParam();
     ExchangeToRgbAt(c.level, dst.data(), src, pixels, c.bytesPerPixel);
     const std::vector<uint8_t> expected = Expected(src, pixels, c.bytesPerPixel);
     const size_t mismatch =
@@ -121,11 +158,29 @@ TEST_P(ExchangeToRgbLevel, MatchesDefinitionAtRandomSizesAndOffsets) {
   }
 }
 
-// A cached frame, and one past the size where the output bypasses the cache (odd count,
-// unaligned both ways).
+// Destination page offsets against a page-aligned source, either side of where the three-byte
+// path turns from forward to backward and back (0, 1 to 2048, 2049 to 4095).
+constexpr size_t kPageOffsets[] = {0,    1,    2,    8,    31,   32,   33,  64,
+                                   2047, 2048, 2049, 4032, 4064, 4088, 4095};
+
+TEST_P(ExchangeToRgbLevel, MatchesDefinitionFromAPageAlignedSourceAtEveryPageDistance) {
+  // Odd counts, so that head and tail pixels are left either side of the groups; the larger
+  // one spans several pages of output.
+  for (size_t pixels : {size_t{97}, size_t{4099}}) {
+    for (size_t offset : kPageOffsets) {
+      CheckFromPage(pixels, offset);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// A cached frame, and frames past the size where the output bypasses the cache (odd count,
+// unaligned both ways; and from a page-aligned source in either direction).
 TEST_P(ExchangeToRgbLevel, MatchesDefinitionOnLargeFrames) {
   Check(640 * 480, 0, 0);
   Check(kStreamingBytes / 3 + 13, 5, 11);
+  CheckFromPage(kStreamingBytes / 3 + 13, 32);
+  CheckFromPage(kStreamingBytes / 3 + 13, 4064);
 }
 
 TEST_P(ExchangeToRgbLevel, ExchangesFirstAndThirdByte) {
@@ -155,6 +210,35 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{KernelLevel::Avx2, 3}, LevelCase{KernelLevel::Avx2, 4},
                       LevelCase{KernelLevel::Avx2, 5}),
     CaseName);
+
+struct DirectionCase {
+  size_t dstPageOffset;
+  bool backward;
+};
+
+void PrintTo(const DirectionCase& c, std::ostream* os) {
+  *os << "destination at " << c.dstPageOffset << " mod 4096";
+}
+
+// The direction decides whether the backward loops run at all in the page tests above.
+class ExchangeDirection : public ::testing::TestWithParam<DirectionCase> {};
+
+TEST_P(ExchangeDirection, BackwardOnlyWhenTheStoresSitJustBelowTheNextLoads) {
+  const DirectionCase& c = GetParam();
+  const PageAlignedBytes pages(std::vector<uint8_t>(3 * PageAlignedBytes::kPage));
+  const uint8_t* src = pages.data() + 4096;
+  const uint8_t* below = pages.data() + c.dstPageOffset;
+  for (const uint8_t* dst : {below, below + 8192}) {
+    EXPECT_EQ(ExchangeBackward(dst, src), c.backward)
+        << "destination " << (dst < src ? "below" : "above") << " the source";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PageOffsets, ExchangeDirection,
+                         ::testing::Values(DirectionCase{0, false}, DirectionCase{1, true},
+                                           DirectionCase{32, true}, DirectionCase{2048, true},
+                                           DirectionCase{2049, false}, DirectionCase{4064, false},
+                                           DirectionCase{4095, false}));
 
 TEST(ExchangeToRgb, SixBytesReachTheHostExchanged) {
   const uint8_t src[] = {10, 20, 30, 40, 50, 60};
