@@ -47,6 +47,8 @@ void BenchOffsets(const FrameFormat& format) {
 void RunOffsetBench() {
   std::printf("Colour paths by destination page offset (ratio: over memcpy of the same bytes)\n");
   for (const FrameFormat& format : kBenchFormats) {
-    if (format.bytesPerPixel >= 3 && format.width == 2048) BenchOffsets(format);
+    if (format.bytesPerPixel == 3 || (format.bytesPerPixel == 4 && format.width == 2048)) {
+      BenchOffsets(format);
+    }
   }
 }

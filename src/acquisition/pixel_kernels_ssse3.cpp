@@ -31,10 +31,10 @@ constexpr Bytes16 Pack4To3(int out, int in) {
   return m;
 }
 
-constexpr Bytes16 kMask[3][3] = {
-    {PixelByteMask(0, 0), PixelByteMask(0, 1), PixelByteMask(0, 2)},
-    {PixelByteMask(1, 0), PixelByteMask(1, 1), PixelByteMask(1, 2)},
-    {PixelByteMask(2, 0), PixelByteMask(2, 1), PixelByteMask(2, 2)}};
+// The bytes of a chunk that are byte 0, 1 or 2 of their pixel when the chunk starts a pixel;
+// other chunks use them rotated. Three masks in all, kept in registers so that the load ports
+// are left to the pixels.
+constexpr Bytes16 kPixelByte[3] = {PixelByteMask(0, 0), PixelByteMask(0, 1), PixelByteMask(0, 2)};
 
 constexpr Bytes16 kPack00 = Pack4To3(0, 0), kPack01 = Pack4To3(0, 1);
 constexpr Bytes16 kPack11 = Pack4To3(1, 1), kPack12 = Pack4To3(1, 2);
@@ -73,6 +73,7 @@ inline void Prefetch(const uint8_t* s) {
 // Groups of 16 pixels from pixel `first` on; the first group's output is 16-byte aligned.
 template <bool Stream, bool Backward>
 void Groups3(uint8_t* dst, const uint8_t* src, size_t first, size_t groups) {
+  const __m128i m0 = Load(kPixelByte[0]), m1 = Load(kPixelByte[1]), m2 = Load(kPixelByte[2]);
   for (size_t i = 0; i < groups; ++i) {
     const size_t p = first + 16 * (Backward ? groups - 1 - i : i);
     const uint8_t* s = src + 3 * p;
@@ -82,10 +83,13 @@ void Groups3(uint8_t* dst, const uint8_t* src, size_t first, size_t groups) {
     // would share page offsets with the next vector's loads.
     for (int k = 0; k < 3; ++k) {
       const int j = Backward ? 2 - k : k;
-      const __m128i* m = reinterpret_cast<const __m128i*>(kMask[j]);
-      const __m128i next = _mm_and_si128(LoadU(s + 16 * j + 2), _mm_load_si128(m + 0));
-      const __m128i same = _mm_and_si128(LoadU(s + 16 * j), _mm_load_si128(m + 1));
-      const __m128i prev = _mm_and_si128(LoadU(s + 16 * j - 2), _mm_load_si128(m + 2));
+      // Vector j starts at byte 16j mod 3 of a pixel: 0, 1, 2.
+      const __m128i firstBytes = j == 0 ? m0 : j == 1 ? m2 : m1;
+      const __m128i middleBytes = j == 0 ? m1 : j == 1 ? m0 : m2;
+      const __m128i lastBytes = j == 0 ? m2 : j == 1 ? m1 : m0;
+      const __m128i next = _mm_and_si128(LoadU(s + 16 * j + 2), firstBytes);
+      const __m128i same = _mm_and_si128(LoadU(s + 16 * j), middleBytes);
+      const __m128i prev = _mm_and_si128(LoadU(s + 16 * j - 2), lastBytes);
       Store<Stream>(d + 16 * j, _mm_or_si128(_mm_or_si128(next, same), prev));
     }
   }
