@@ -6,37 +6,11 @@
 #include <cstring>
 #include <thread>
 
+#include "dialog_search.h"
+
 namespace {
 
 constexpr DWORD kPollMs = 20;
-
-struct DialogSearch {
-  const char* caption;
-  HWND found;
-};
-
-BOOL CALLBACK MatchDialog(HWND window, LPARAM param) {
-  auto* search = reinterpret_cast<DialogSearch*>(param);
-  DWORD process = 0;
-  GetWindowThreadProcessId(window, &process);
-  char className[16] = {};
-  char caption[256] = {};
-  GetClassNameA(window, className, sizeof className);
-  GetWindowTextA(window, caption, sizeof caption);
-  if (process == GetCurrentProcessId() && strcmp(className, "#32770") == 0 &&
-      strcmp(caption, search->caption) == 0) {
-    search->found = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// Only this process's dialogs: other test processes may show the same dialog at the same time.
-HWND FindDialog(const char* caption) {
-  DialogSearch search{caption, nullptr};
-  EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
 
 // The picker's file-name field: a combo box in the Explorer-style dialog, an edit otherwise.
 HWND PickerNameField(HWND picker) {
@@ -47,13 +21,7 @@ HWND PickerNameField(HWND picker) {
 }  // namespace
 
 HWND WaitForDialog(const char* caption, DWORD timeoutMs) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    HWND found = FindDialog(caption);
-    if (found != nullptr && IsWindowVisible(found)) return found;
-    if (GetTickCount() - start >= timeoutMs) return nullptr;
-    Sleep(kPollMs);
-  }
+  return WaitForProcessDialog(GetCurrentProcessId(), caption, timeoutMs);
 }
 
 bool WaitForWindowGone(HWND window, DWORD timeoutMs) {
@@ -139,7 +107,7 @@ DialogRun RunConfigDialog(VqShowConfigFormFn show, HWND owner, const DialogUser&
     user(dialog);
     // Whatever the user left open is cancelled, innermost first, so the modal loop ends.
     if (WaitForWindowGone(dialog, 5000)) return;
-    if (HWND picker = FindDialog(kPickerCaption)) {
+    if (HWND picker = WaitForDialog(kPickerCaption, 0)) {
       PostMessageA(picker, WM_COMMAND, IDCANCEL, 0);
       WaitForWindowGone(picker);
     }

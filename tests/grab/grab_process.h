@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "dialog_search.h"
 #include "temp_folder.h"
 
 struct GrabRun {
@@ -22,9 +23,6 @@ using GrabUser = std::function<void(DWORD processId)>;
 GrabRun RunGrab(const TempFolder& folder, const std::string& arguments, const GrabUser& user = nullptr,
                 DWORD limitMs = 120000);
 
-// The visible dialog with this caption that process `processId` shows, or null when none
-// appears within `timeoutMs`.
-HWND WaitForProcessDialog(DWORD processId, const char* caption, DWORD timeoutMs = 15000);
 
 // What the folder gets: the driver (or another DLL named Vorquill.dll), the program, and the
 // simulated board with its sample cameras.
