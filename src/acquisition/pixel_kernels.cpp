@@ -65,10 +65,10 @@ CpuFeatures DetectCpu() {
   return f;
 }
 
-const CpuFeatures& Cpu() {
-  static const CpuFeatures features = DetectCpu();
-  return features;
-}
+// Read once, when the library is loaded: no lock or guard is needed to use it afterwards.
+const CpuFeatures g_cpu = DetectCpu();
+
+const CpuFeatures& Cpu() { return g_cpu; }
 #endif
 
 KernelLevel BestLevel() {
@@ -121,10 +121,11 @@ bool KernelLevelSupported(KernelLevel level) {
   }
 }
 
-KernelLevel SelectedKernelLevel() {
-  static const KernelLevel level = BestLevel();
-  return level;
-}
+namespace {
+const KernelLevel g_selectedLevel = BestLevel();  // after g_cpu, which it reads
+}  // namespace
+
+KernelLevel SelectedKernelLevel() { return g_selectedLevel; }
 
 void ExchangeToRgbAt(KernelLevel level, uint8_t* dst, const uint8_t* src, size_t pixels,
                      size_t bytesPerPixel) {

@@ -24,10 +24,23 @@ struct LogState {
 
 LogState g_log;
 
-// Held for the whole of StartLog, LogLine and CloseLog. Recursive because they call one
-// another; statically initialised, so it is usable from the first line and needs no set-up in
-// DllMain.
-std::recursive_mutex g_logLock;
+// Held for the whole of StartLog, LogLine and CloseLog. A critical section may be entered
+// again by the thread that holds it, as the three call one another; it is made when the library
+// is loaded, before any line can be written, and needs no thread runtime of its own.
+class LogLock {
+ public:
+  LogLock() { InitializeCriticalSection(&section_); }
+  ~LogLock() { DeleteCriticalSection(&section_); }
+  LogLock(const LogLock&) = delete;
+  LogLock& operator=(const LogLock&) = delete;
+  void lock() { EnterCriticalSection(&section_); }
+  void unlock() { LeaveCriticalSection(&section_); }
+
+ private:
+  CRITICAL_SECTION section_;
+};
+
+LogLock g_logLock;
 
 bool LoggingOn() { return g_log.loggingFlag.load(std::memory_order_acquire) != 0; }
 
@@ -59,7 +72,7 @@ int32_t LoggingFlag() { return g_log.loggingFlag.load(std::memory_order_acquire)
 
 void StartLog() {
   if (!LoggingOn()) return;
-  std::lock_guard<std::recursive_mutex> hold(g_logLock);
+  std::lock_guard<LogLock> hold(g_logLock);
   if (!g_log.started) {
     DeleteFileA(kLogFileName);
     // Created now, empty, and closed at once. If it cannot be created the run still counts as
@@ -73,13 +86,13 @@ void StartLog() {
 
 void LogLine(const char* text) {
   if (!LoggingOn()) return;
-  std::lock_guard<std::recursive_mutex> hold(g_logLock);
+  std::lock_guard<LogLock> hold(g_logLock);
   if (!g_log.started) StartLog();
   AppendLine(text);
 }
 
 int32_t CloseLog() {
-  std::lock_guard<std::recursive_mutex> hold(g_logLock);
+  std::lock_guard<LogLock> hold(g_logLock);
   if (!LoggingOn() || !g_log.started) return 0;
   LogLine("Log Close");
   g_log.started = false;

@@ -106,9 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CycleCase>& info) { return std::string(info.param.name); });
 
 // A host that loads the driver for each use and unloads it again. Disabled: under Wine every
-// load and unload of the DLL leaves 3 handles and about 19 KiB behind, and a bare test DLL that
-// links the same static thread library and holds one std::mutex leaves 2; the leak is not in
-// the driver's own code and is not fixed yet. Run it with --gtest_also_run_disabled_tests.
+// load and unload of the DLL still leaves one handle behind (it was 3 while the DLL carried the
+// static thread library, which a bare test DLL holding one std::mutex showed to leak 2); the
+// last one is not found yet. Run it with --gtest_also_run_disabled_tests.
 using ReliabilityLoadCycles = ReliabilityTest;
 
 TEST_F(ReliabilityLoadCycles, DISABLED_LoadUseUnloadCyclesLeaveNothingBehind) {
