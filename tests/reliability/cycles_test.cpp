@@ -29,6 +29,15 @@ constexpr int64_t kHandleMargin = 4;
 constexpr int64_t kThreadMargin = 1;
 constexpr int kWarmUpCycles = 5;
 
+// Checks the change from `before` to `after` against the margins; returns it described.
+std::string ExpectNothingLeftBehind(const ProcessUsage& before, const ProcessUsage& after) {
+  const std::string change = DescribeChange(before, after);
+  EXPECT_LE(after.privateBytes - before.privateBytes, kPrivateBytesMargin) << change;
+  EXPECT_LE(after.handles - before.handles, kHandleMargin) << change;
+  EXPECT_LE(after.threads - before.threads, kThreadMargin) << change;
+  return change;
+}
+
 class ReliabilityCycles : public ReliabilityTest, public ::testing::WithParamInterface<CycleCase> {
  protected:
   // One cycle of the case's kind; empty or what went wrong.
@@ -76,10 +85,7 @@ TEST_P(ReliabilityCycles, LeaveNoMemoryHandleThreadOrBoardObjectBehind) {
   const ProcessUsage after = MeasureProcessUsage();
 
   EXPECT_EQ(failed, 0) << first;
-  const std::string change = DescribeChange(before, after);
-  EXPECT_LE(after.privateBytes - before.privateBytes, kPrivateBytesMargin) << change;
-  EXPECT_LE(after.handles - before.handles, kHandleMargin) << change;
-  EXPECT_LE(after.threads - before.threads, kThreadMargin) << change;
+  const std::string change = ExpectNothingLeftBehind(before, after);
   EXPECT_TRUE(BoardReleased());
   if (c.kind == CycleKind::GrabAndRead && std::string(c.logging) != "0") {
     // The last run's log reads whole, from its "Log Open" to its "Log Close".
@@ -130,10 +136,7 @@ TEST_F(ReliabilityLoadCycles, DISABLED_LoadUseUnloadCyclesLeaveNothingBehind) {
   }
   const ProcessUsage after = MeasureProcessUsage();
   EXPECT_EQ(failed, 0) << first;
-  const std::string change = DescribeChange(before, after);
-  EXPECT_LE(after.privateBytes - before.privateBytes, kPrivateBytesMargin) << change;
-  EXPECT_LE(after.handles - before.handles, kHandleMargin) << change;
-  EXPECT_LE(after.threads - before.threads, kThreadMargin) << change;
+  const std::string change = ExpectNothingLeftBehind(before, after);
   EXPECT_TRUE(BoardReleased());
   std::printf("LoadUseUnload: %d cycles; %s\n", cycles, change.c_str());
 }
