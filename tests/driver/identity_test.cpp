@@ -4,6 +4,7 @@
 #include <string>
 
 #include "driver_library.h"
+#include "vorquill_version.h"
 
 namespace {
 
@@ -48,8 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         IdentityCase{"GetDriverName", 0, ""}, IdentityCase{"GetDriverName", -5, ""},
         IdentityCase{"GetDriverProvider", 20, Padded("Quorvane", 20)},
         IdentityCase{"GetDriverProvider", 1, "Q"}, IdentityCase{"GetDriverProvider", 0, ""},
-        IdentityCase{"GetDriverVersion", 7, "V1.00.0"},
-        IdentityCase{"GetDriverVersion", 16, Padded("V1.00.0", 16)},
+        IdentityCase{"GetDriverVersion", 7, VQ_VERSION_TEXT},
+        IdentityCase{"GetDriverVersion", 16, Padded(VQ_VERSION_TEXT, 16)},
         IdentityCase{"GetDriverVersion", 3, "V1."}, IdentityCase{"GetDriverVersion", -1, ""}));
 
 TEST_F(IdentityQuery, NullBufferIsReturnedAsGiven) {
@@ -66,7 +67,7 @@ TEST(DriverVersion, ComesFromTheResource) {
   ASSERT_TRUE(other.loaded());
   char buffer[16] = {};
   other->GetDriverVersion(buffer, sizeof buffer);
-  EXPECT_STREQ(buffer, "V9.87.6");
+  EXPECT_STREQ(buffer, VQ_ALT_VERSION_TEXT);
 }
 
 TEST(DriverVersion, ResourceMatchesTheContract) {
@@ -81,19 +82,21 @@ TEST(DriverVersion, ResourceMatchesTheContract) {
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT fixedLength = 0;
   ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &fixedLength));
-  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
-  EXPECT_EQ(fixed->dwFileVersionLS, 0u);
-  EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
-  EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+  constexpr DWORD kVersionHigh = (VQ_VERSION_MAJOR << 16) | VQ_VERSION_MINOR;
+  constexpr DWORD kVersionLow = VQ_VERSION_PATCH << 16;
+  EXPECT_EQ(fixed->dwFileVersionMS, kVersionHigh);
+  EXPECT_EQ(fixed->dwFileVersionLS, kVersionLow);
+  EXPECT_EQ(fixed->dwProductVersionMS, kVersionHigh);
+  EXPECT_EQ(fixed->dwProductVersionLS, kVersionLow);
   EXPECT_EQ(fixed->dwFileFlags, 0u);
   EXPECT_EQ(fixed->dwFileOS, 4u);
   EXPECT_EQ(fixed->dwFileType, 2u);
 
   const std::pair<const char*, const char*> strings[] = {
       {"CompanyName", "Quorvane."},         {"FileDescription", "Vorquill DLL"},
-      {"FileVersion", "V1.00.0"},           {"InternalName", "Vorquill"},
+      {"FileVersion", VQ_VERSION_TEXT},     {"InternalName", "Vorquill"},
       {"LegalTrademarks", ""},              {"OriginalFileName", "Vorquill.DLL"},
-      {"ProductName", "Vorquill DLL"},      {"ProductVersion", "V1.00.0"},
+      {"ProductName", "Vorquill DLL"},      {"ProductVersion", VQ_VERSION_TEXT},
   };
   for (const auto& [key, value] : strings) {
     const std::string query = std::string("\\StringFileInfo\\000004b0\\") + key;

@@ -12,6 +12,7 @@
 #include "exit_codes.h"
 #include "grab_process.h"
 #include "test_pattern.h"
+#include "vorquill_version.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ TEST_F(GrabHostTest, InfoPrintsIdentityAndGeometryAndGrabsNothing) {
   const GrabRun run = RunGrab(folder_, "--info");
   ASSERT_TRUE(run.finished) << run.output;
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitSuccess)) << run.output;
-  for (const char* line : {"Driver    Orvanel Vorquill Driver", "Provider  Quorvane", "Version   V1.00.0",
+  for (const char* line : {"Driver    Orvanel Vorquill Driver", "Provider  Quorvane", "Version   " VQ_VERSION_TEXT,
                            "Board     SIMGRAB-01", "Frame     640 x 480 pixels, 16 bits per pixel, frame depth 1"}) {
     EXPECT_TRUE(Contains(run.output, line)) << line << "\n" << run.output;
   }

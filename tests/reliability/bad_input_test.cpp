@@ -9,6 +9,7 @@
 
 #include "board_fixture.h"
 #include "reliability_fixture.h"
+#include "vorquill_version.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ constexpr TextExport kTextExports[] = {{"GetDriverName", &DriverExports::GetDriv
 std::string ExpectedText(const std::string& exportName, State state) {
   if (exportName == "GetDriverName") return "Orvanel Vorquill Driver";
   if (exportName == "GetDriverProvider") return "Quorvane";
-  if (exportName == "GetDriverVersion") return "V1.00.0";
+  if (exportName == "GetDriverVersion") return VQ_VERSION_TEXT;
   // The board's name is read at the start of every open, failed or not.
   return state == State::Closed ? "" : "SIMGRAB-01";
 }
@@ -252,7 +253,7 @@ TEST_P(ReliabilityBadInputDllMain, AnswersEveryReasonAndReleasesNothing) {
   ExpectStillWorking();
   // The module handle was left as the loader gave it: the version still comes from the resource.
   char version[16] = {};
-  EXPECT_STREQ(d().GetDriverVersion(version, sizeof version - 1), "V1.00.0");
+  EXPECT_STREQ(d().GetDriverVersion(version, sizeof version - 1), VQ_VERSION_TEXT);
 }
 
 INSTANTIATE_TEST_SUITE_P(
