@@ -1,4 +1,5 @@
-# Cross-build for 32-bit Windows with MinGW-w64 (posix thread model); tests run under Wine.
+# Cross-build for 32-bit Windows with MinGW-w64 (posix thread model). Building needs no Wine;
+# running the tests does (ctest runs every test executable under it).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
@@ -13,5 +14,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
-find_program(VQ_WINE wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${VQ_WINE})
+find_program(VQ_WINE wine)
+if(VQ_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${VQ_WINE})
+endif()
