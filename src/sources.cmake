@@ -1,0 +1,38 @@
+# The driver's sources, listed once for the DLL and for the native sanitizer build
+# (tests/native). Portable sources make no Windows call and build for Linux too.
+set(VQ_SRC_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+set(VQ_DRIVER_PORTABLE_SOURCES
+  driver/text_copy.cpp
+  log/log_format.cpp
+  config/settings_format.cpp
+  config/file_filter.cpp
+  acquisition/pixel_kernels.cpp
+  acquisition/pixel_kernels_ssse3.cpp
+  acquisition/pixel_kernels_avx2.cpp)
+list(TRANSFORM VQ_DRIVER_PORTABLE_SOURCES PREPEND ${VQ_SRC_DIR}/)
+
+set(VQ_DRIVER_WINDOWS_SOURCES
+  driver/driver_state.cpp
+  driver/dll_main.cpp
+  driver/identity.cpp
+  log/log.cpp
+  config/settings.cpp
+  config/config_dialog.cpp
+  config/file_picker.cpp
+  acquisition/acquisition_state.cpp
+  acquisition/multicam_binding.cpp
+  acquisition/channel.cpp
+  acquisition/grab.cpp
+  acquisition/frame_read.cpp)
+list(TRANSFORM VQ_DRIVER_WINDOWS_SOURCES PREPEND ${VQ_SRC_DIR}/)
+
+# Only the two SIMD files use the wider instruction sets; the dispatcher calls them after CPUID.
+function(vq_kernel_instruction_sets target)
+  if(NOT MSVC)
+    set_source_files_properties(${VQ_SRC_DIR}/acquisition/pixel_kernels_ssse3.cpp
+                                TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -mssse3)
+    set_source_files_properties(${VQ_SRC_DIR}/acquisition/pixel_kernels_avx2.cpp
+                                TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -mavx2)
+  endif()
+endfunction()

@@ -1,0 +1,24 @@
+# Unit tests of the portable code, listed once: the cross build runs them under Wine, the native
+# sanitizer build (tests/native) on Linux.
+set(VQ_DRIVER_PORTABLE_TESTS
+  driver/text_copy_test.cpp
+  log/log_format_test.cpp
+  config/settings_format_test.cpp
+  dialog/file_filter_test.cpp
+  acquisition/geometry_timing_test.cpp
+  acquisition/pixel_kernels_test.cpp
+  reliability/tick_wrap_test.cpp)
+# vorquill-grab's picture writers, command line and summary figures, and the decoder they use.
+set(VQ_GRAB_PORTABLE_TESTS
+  grab/image_writer_test.cpp
+  grab/grab_options_test.cpp
+  grab/grab_stats_test.cpp)
+set(VQ_GRAB_TEST_PORTABLE_SOURCES
+  grab/decoded_picture.cpp
+  grab/stb_read.cpp)
+# The simulated board's test picture and camera file format.
+set(VQ_SIM_PORTABLE_TESTS sim/pattern_test.cpp)
+foreach(list VQ_DRIVER_PORTABLE_TESTS VQ_GRAB_PORTABLE_TESTS VQ_GRAB_TEST_PORTABLE_SOURCES
+             VQ_SIM_PORTABLE_TESTS)
+  list(TRANSFORM ${list} PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
+endforeach()
