@@ -32,7 +32,7 @@ constexpr int32_t kMcBoardName = 0xC000;  // text, read only
 // Channel parameters.
 constexpr int32_t kMcSetup = 0;                    // integer, stored and read back
 constexpr int32_t kMcCameraFile = 0x2C000;         // text: camera file to configure from
-constexpr int32_t kMcAttachFirst = 0x30000;        // + i: buffer object in slot i
+constexpr int32_t kMcAttachBuffer = 0x30000;       // + i: buffer object in slot i
 constexpr int32_t kMcAttachSlots = 64;             // slots 0x30000 .. 0x3003F
 constexpr int32_t kMcAcquisitionMode = 0x34000;    // 1 normal; writing 2 aborts the sequence
 constexpr int32_t kMcChannelState = 0x3C000;       // 1 idle, 2 grabbing
@@ -51,6 +51,11 @@ constexpr int32_t kMcBufferUser = 0x80000;     // any value, read back unchanged
 // Channel states.
 constexpr int32_t kMcStateIdle = 1;
 constexpr int32_t kMcStateGrabbing = 2;
+
+// Values of 0x34000 and 0x60000.
+constexpr int32_t kMcAcquisitionStart = 1;
+constexpr int32_t kMcAcquisitionAbort = 2;
+constexpr int32_t kMcSignalEnableValue = 3;
 
 // Signal codes. 2 says that a buffer object has received a frame; the others are only sent
 // when the ExtraSignals option asks for them.

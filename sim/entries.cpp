@@ -76,13 +76,13 @@ void Detach(uint32_t buffer) {
   }
 }
 
-bool IsAttachSlot(int32_t param) { return param >= kMcAttachFirst && param < kMcAttachFirst + kMcAttachSlots; }
+bool IsAttachSlot(int32_t param) { return param >= kMcAttachBuffer && param < kMcAttachBuffer + kMcAttachSlots; }
 
 int32_t SetChannelValue(Channel& channel, int32_t param, int32_t value) {
   if (IsAttachSlot(param)) {
     const uint32_t buffer = static_cast<uint32_t>(value);
     if (buffer != 0 && FindBuffer(buffer) == nullptr) return kMcNoSuchObject;
-    channel.attached[param - kMcAttachFirst] = buffer;
+    channel.attached[param - kMcAttachBuffer] = buffer;
     return kMcOk;
   }
   switch (param) {
@@ -90,9 +90,9 @@ int32_t SetChannelValue(Channel& channel, int32_t param, int32_t value) {
       channel.setup = value;
       return kMcOk;
     case kMcAcquisitionMode:
-      if (value != 1 && value != 2) return kMcBadValue;
+      if (value != kMcAcquisitionStart && value != kMcAcquisitionAbort) return kMcBadValue;
       channel.mode = value;
-      if (value == 2) EndSequence(channel);
+      if (value == kMcAcquisitionAbort) EndSequence(channel);
       return kMcOk;
     case kMcChannelState:
       if (value == kMcStateIdle) {
@@ -166,7 +166,7 @@ int32_t Reported(int32_t option, int32_t actual) { return option == kNotReported
 
 int32_t GetChannelValue(const Channel& channel, int32_t param, int32_t* value) {
   if (IsAttachSlot(param)) {
-    *value = static_cast<int32_t>(channel.attached[param - kMcAttachFirst]);
+    *value = static_cast<int32_t>(channel.attached[param - kMcAttachBuffer]);
     return kMcOk;
   }
   const CameraConfig camera = EffectiveCamera(channel);
@@ -296,7 +296,7 @@ int32_t MC_API McCreateNm(const char* name, uint32_t* handle) {
       g_board.channels[created] = Channel{};
       *handle = created;
     }
-    Journal("McCreateNm", Args({JournalText(name), JournalOut(handle, status == kMcOk, status == kMcOk ? HandleName(*handle) : "")}),
+    Journal("McCreateNm", Args({JournalQuote(name), JournalOut(handle, status == kMcOk, status == kMcOk ? HandleName(*handle) : "")}),
             status);
     return status;
   });
@@ -399,7 +399,7 @@ int32_t MC_API McSetParamStr(uint32_t handle, int32_t param, const char* text) {
     } else {
       channel->cameraFile = text;
     }
-    Journal("McSetParamStr", Args({HandleName(handle), JournalHex(param), JournalText(text)}), status);
+    Journal("McSetParamStr", Args({HandleName(handle), JournalHex(param), JournalQuote(text)}), status);
     return status;
   });
 }
@@ -451,7 +451,7 @@ int32_t MC_API McGetParamStr(uint32_t handle, int32_t param, char* text, int32_t
     }
     if (source != nullptr) CopyText(*source, text, capacity);
     Journal("McGetParamStr",
-            Args({HandleName(handle), JournalHex(param), JournalOut(text, status == kMcOk, status == kMcOk ? JournalText(text) : ""),
+            Args({HandleName(handle), JournalHex(param), JournalOut(text, status == kMcOk, status == kMcOk ? JournalQuote(text) : ""),
                   std::to_string(capacity)}),
             status);
     return status;

@@ -15,7 +15,7 @@ uint32_t NextChannel(int64_t* due) {
   uint32_t found = 0;
   *due = INT64_MAX;
   for (const auto& [handle, channel] : g_board.channels) {
-    if (channel.state != kMcStateGrabbing || channel.remaining == 0 || channel.signalEnable != 3) continue;
+    if (channel.state != kMcStateGrabbing || channel.remaining == 0 || channel.signalEnable != kMcSignalEnableValue) continue;
     if (channel.dueUs < *due) {
       *due = channel.dueUs;
       found = handle;

@@ -133,7 +133,7 @@ std::string JournalAddress(const void* address) {
   return JournalAddress(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address)));
 }
 
-std::string JournalText(const char* text) {
+std::string JournalQuote(const char* text) {
   if (text == nullptr) return "NULL";
   std::string quoted = "\"";
   for (const char* c = text; *c != '\0'; ++c) {

@@ -20,5 +20,5 @@ void ViolationClear();
 std::string JournalHex(int32_t identifier);   // 0x5C000
 std::string JournalAddress(const void* address);  // NULL or 0x00A30000
 std::string JournalAddress(uint32_t address);
-std::string JournalText(const char* text);    // "quoted", or NULL
+std::string JournalQuote(const char* text);   // "quoted", or NULL
 std::string JournalOut(const void* pointer, bool written, const std::string& value);  // &value, &?, NULL

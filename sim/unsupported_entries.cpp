@@ -52,28 +52,28 @@ std::string Out(const void* pointer) { return JournalOut(pointer, false, ""); }
 extern "C" {
 
 int32_t MC_API McSetParamNmInt(uint32_t handle, const char* name, int32_t value) {
-  MC_UNSUPPORTED("McSetParamNmInt", Name(handle), JournalText(name), std::to_string(value))
+  MC_UNSUPPORTED("McSetParamNmInt", Name(handle), JournalQuote(name), std::to_string(value))
 }
 int32_t MC_API McSetParamNmStr(uint32_t handle, const char* name, const char* text) {
-  MC_UNSUPPORTED("McSetParamNmStr", Name(handle), JournalText(name), JournalText(text))
+  MC_UNSUPPORTED("McSetParamNmStr", Name(handle), JournalQuote(name), JournalQuote(text))
 }
 int32_t MC_API McSetParamNmFloat(uint32_t handle, const char* name, double value) {
-  MC_UNSUPPORTED("McSetParamNmFloat", Name(handle), JournalText(name), Float(value))
+  MC_UNSUPPORTED("McSetParamNmFloat", Name(handle), JournalQuote(name), Float(value))
 }
 int32_t MC_API McSetParamNmInst(uint32_t handle, const char* name, uint32_t value) {
-  MC_UNSUPPORTED("McSetParamNmInst", Name(handle), JournalText(name), JournalAddress(value))
+  MC_UNSUPPORTED("McSetParamNmInst", Name(handle), JournalQuote(name), JournalAddress(value))
 }
 int32_t MC_API McGetParamNmInt(uint32_t handle, const char* name, int32_t* value) {
-  MC_UNSUPPORTED("McGetParamNmInt", Name(handle), JournalText(name), Out(value))
+  MC_UNSUPPORTED("McGetParamNmInt", Name(handle), JournalQuote(name), Out(value))
 }
 int32_t MC_API McGetParamNmStr(uint32_t handle, const char* name, char* text, int32_t capacity) {
-  MC_UNSUPPORTED("McGetParamNmStr", Name(handle), JournalText(name), Out(text), std::to_string(capacity))
+  MC_UNSUPPORTED("McGetParamNmStr", Name(handle), JournalQuote(name), Out(text), std::to_string(capacity))
 }
 int32_t MC_API McGetParamNmFloat(uint32_t handle, const char* name, double* value) {
-  MC_UNSUPPORTED("McGetParamNmFloat", Name(handle), JournalText(name), Out(value))
+  MC_UNSUPPORTED("McGetParamNmFloat", Name(handle), JournalQuote(name), Out(value))
 }
 int32_t MC_API McGetParamNmInst(uint32_t handle, const char* name, uint32_t* value) {
-  MC_UNSUPPORTED("McGetParamNmInst", Name(handle), JournalText(name), Out(value))
+  MC_UNSUPPORTED("McGetParamNmInst", Name(handle), JournalQuote(name), Out(value))
 }
 int32_t MC_API McSetParamFloat(uint32_t handle, int32_t param, double value) {
   MC_UNSUPPORTED("McSetParamFloat", Name(handle), JournalHex(param), Float(value))

@@ -45,7 +45,7 @@ bool AllocateFrameBuffers() {
 }  // namespace
 
 int32_t OpenChannel() {
-  MultiCamApi& mc = g_acq.api;
+  const MultiCamApi& api = g_acq.api;
   if (g_acq.reload == 1) {
     BuildSettingsPaths(g_driver.module);
     BindMultiCam();
@@ -58,18 +58,18 @@ int32_t OpenChannel() {
     return 1;
   }
 
-  LogMessage("MCOpen %i", McCall(mc.McOpenDriver, nullptr));
+  LogMessage("MCOpen %i", McCall(api.McOpenDriver, nullptr));
   LogMessage("McGetParamStr %i",
-             McCall(mc.McGetParamStr, mc::kBoardObject, mc::kBoardName, g_acq.deviceName, 16));
-  const McStatus created = McCall(mc.McCreateNm, mc::kChannelName, &g_acq.channel);
+             McCall(api.McGetParamStr, mc::kBoardObject, mc::kBoardName, g_acq.deviceName, 16));
+  const McStatus created = McCall(api.McCreateNm, mc::kChannelName, &g_acq.channel);
   LogMessage("McCreateNm %i", created);
   LogMessage("McSetParamStr %i  %s",
-             McCall(mc.McSetParamStr, g_acq.channel, mc::kCameraFile, g_cameraFile), g_cameraFile);
+             McCall(api.McSetParamStr, g_acq.channel, mc::kCameraFile, g_cameraFile), g_cameraFile);
   LogMessage("McSetParamInt_Ext %i",
-             McCall(mc.McSetParamInt, g_acq.channel, mc::kAfterCameraFile, 0));
-  McCall(mc.McGetParamInt, g_acq.channel, mc::kImageWidth, &g_acq.frameWidth);
-  McCall(mc.McGetParamInt, g_acq.channel, mc::kImageHeight, &g_acq.frameHeight);
-  McCall(mc.McGetParamInt, g_acq.channel, mc::kBytesPerPixel, &g_acq.bytesPerPixel);
+             McCall(api.McSetParamInt, g_acq.channel, mc::kSetup, 0));
+  McCall(api.McGetParamInt, g_acq.channel, mc::kFrameWidth, &g_acq.frameWidth);
+  McCall(api.McGetParamInt, g_acq.channel, mc::kFrameHeight, &g_acq.frameHeight);
+  McCall(api.McGetParamInt, g_acq.channel, mc::kBytesPerPixel, &g_acq.bytesPerPixel);
 
   // Without buffers the sequence goes on, so the log and the retry read as for any failed
   // open, but no buffer object is made. A channel that does not exist has no geometry to
@@ -81,43 +81,43 @@ int32_t OpenChannel() {
   }
 
   LogMessage("McRegisterCallback_Ext %i",
-             McCall(mc.McRegisterCallback, g_acq.channel, OnFrameSignal, nullptr));
+             McCall(api.McRegisterCallback, g_acq.channel, OnFrameSignal, nullptr));
   LogMessage("McSetParamInt_Ext %i",
-             McCall(mc.McSetParamInt, g_acq.channel, mc::kSignalEnable, mc::kSignalEnableValue));
+             McCall(api.McSetParamInt, g_acq.channel, mc::kSignalEnable, mc::kSignalEnableValue));
 
   for (int i = 0; buffered && i < kFrameBufferCount; ++i) {
     McHandle& object = g_acq.bufferObjects[i];
     const auto address = reinterpret_cast<uintptr_t>(g_acq.frameBuffers[i]);
-    McCall(mc.McCreate, mc::kBufferModel, &object);
-    McCall(mc.McSetParamInt, object, mc::kBufferSize, g_acq.frameSize);
-    McCall(mc.McSetParamInt, object, mc::kBufferWidth, g_acq.frameWidth);
-    McCall(mc.McSetParamInst, object, mc::kBufferAddress, address);
-    McCall(mc.McSetParamInt, object, mc::kBufferUser, static_cast<int32_t>(address));
-    McCall(mc.McSetParamInst, g_acq.channel, mc::kAttachBuffer + i, uintptr_t{object});
+    McCall(api.McCreate, mc::kBufferModel, &object);
+    McCall(api.McSetParamInt, object, mc::kBufferSize, g_acq.frameSize);
+    McCall(api.McSetParamInt, object, mc::kBufferWidth, g_acq.frameWidth);
+    McCall(api.McSetParamInst, object, mc::kBufferAddress, address);
+    McCall(api.McSetParamInt, object, mc::kBufferUser, static_cast<int32_t>(address));
+    McCall(api.McSetParamInst, g_acq.channel, mc::kAttachBuffer + i, uintptr_t{object});
   }
 
-  McCall(mc.McSetParamInt, g_acq.channel, mc::kAcquisitionControl, mc::kAcquisitionStart);
-  McCall(mc.McSetParamInt, g_acq.channel, mc::kChannelState, mc::kStateIdle);
-  McCall(mc.McStartAcq);
+  McCall(api.McSetParamInt, g_acq.channel, mc::kAcquisitionMode, mc::kAcquisitionStart);
+  McCall(api.McSetParamInt, g_acq.channel, mc::kChannelState, mc::kStateIdle);
+  McCall(api.McStartAcq);
 
   LogLine("Open Driver");
   return created != 0 || !buffered ? 1 : 0;
 }
 
 int32_t CloseChannel() {
-  MultiCamApi& mc = g_acq.api;
+  const MultiCamApi& api = g_acq.api;
   LogLine("Close Driver");
 
   // A library that is missing an entry was never called at open, and is not called now.
   if (MultiCamBound()) {
     // Acquisition stops first: once McStopAcq returns no callback can run, so the buffer
     // objects and the memory they point at can go.
-    McCall(mc.McStopAcq);
+    McCall(api.McStopAcq);
     for (McHandle object : g_acq.bufferObjects) {
-      if (object != 0) McCall(mc.McDelete, object);
+      if (object != 0) McCall(api.McDelete, object);
     }
-    if (g_acq.channel != 0) McCall(mc.McDelete, g_acq.channel);
-    McCall(mc.McCloseDriver);
+    if (g_acq.channel != 0) McCall(api.McDelete, g_acq.channel);
+    McCall(api.McCloseDriver);
   }
   for (McHandle& object : g_acq.bufferObjects) object = 0;
   g_acq.channel = 0;
@@ -131,7 +131,7 @@ int32_t CloseChannel() {
 }
 
 void __stdcall OnFrameSignal(McSignalInfo* info) {
-  if (info == nullptr || info->signal != mc::kSignalFrameReady) return;
+  if (info == nullptr || info->signal != mc::kSignalFrameDone) return;
   // The buffer object hands back the address stored in it at open. The status of this read
   // belongs to the callback thread and is not recorded.
   int32_t address = 0;

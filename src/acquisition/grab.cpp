@@ -14,16 +14,16 @@ namespace {
 // Grabs one frame and polls for the callback for up to 300 ms of tick count. Returns
 // VQ_ERROR_NONE when the frame came, VQ_ERROR_SNAPSHOT_TIMEOUT when it did not.
 int32_t GrabFrame() {
-  MultiCamApi& mc = g_acq.api;
+  const MultiCamApi& api = g_acq.api;
   LogLine("Grab Frame");
-  LogMessage("McSetParamInt_Ext %i", McCall(mc.McSetParamInt, g_acq.channel, mc::kGrabCount, 1));
+  LogMessage("McSetParamInt_Ext %i", McCall(api.McSetParamInt, g_acq.channel, mc::kGrabCount, 1));
   g_acq.waiting.store(1);
   const McStatus started =
-      McCall(mc.McSetParamInt, g_acq.channel, mc::kChannelState, mc::kStateGrabbing);
+      McCall(api.McSetParamInt, g_acq.channel, mc::kChannelState, mc::kStateGrabbing);
   LogMessage("McSetParamInt_Ext %i", started);
   if (started != 0) {
     LogMessage("McSetParamInt_Ext Channel State 2 %i",
-               McCall(mc.McSetParamInt, g_acq.channel, mc::kChannelState, mc::kStateGrabbing));
+               McCall(api.McSetParamInt, g_acq.channel, mc::kChannelState, mc::kStateGrabbing));
   }
 
   const uint32_t start = GetTickCount();
@@ -41,18 +41,18 @@ int32_t GrabFrame() {
 }
 
 int32_t StartAsyncGrab() {
-  MultiCamApi& mc = g_acq.api;
+  const MultiCamApi& api = g_acq.api;
   LogLine("Async Grab");
-  McCall(mc.McSetParamInt, g_acq.channel, mc::kGrabCount, 1);
-  McCall(mc.McSetParamInt, g_acq.channel, mc::kChannelState, mc::kStateGrabbing);
+  McCall(api.McSetParamInt, g_acq.channel, mc::kGrabCount, 1);
+  McCall(api.McSetParamInt, g_acq.channel, mc::kChannelState, mc::kStateGrabbing);
   return 0;
 }
 
 int32_t StopAsyncGrab() {
-  MultiCamApi& mc = g_acq.api;
+  const MultiCamApi& api = g_acq.api;
   LogLine("Stop Async");
-  McCall(mc.McSetParamInt, g_acq.channel, mc::kChannelState, mc::kStateIdle);
-  McCall(mc.McSetParamInt, g_acq.channel, mc::kAcquisitionControl, mc::kAcquisitionAbort);
+  McCall(api.McSetParamInt, g_acq.channel, mc::kChannelState, mc::kStateIdle);
+  McCall(api.McSetParamInt, g_acq.channel, mc::kAcquisitionMode, mc::kAcquisitionAbort);
   return 0;
 }
 

@@ -46,8 +46,8 @@ constexpr EntrySlot kEntries[] = {
 
 #undef VQ_SLOT
 
-static_assert(sizeof kEntries / sizeof kEntries[0] == 26, "every entry has a slot");
-static_assert(sizeof(MultiCamApi) == 26 * sizeof(FARPROC), "every slot has an entry");
+static_assert(sizeof(MultiCamApi) == sizeof kEntries / sizeof kEntries[0] * sizeof(FARPROC),
+              "one entry for every slot of the table");
 
 FARPROC SlotValue(const MultiCamApi& api, const EntrySlot& entry) {
   FARPROC value;

@@ -109,11 +109,11 @@ TEST_F(BoardTest, ParametersReadBackAndUnknownOnesAreRefused) {
   ASSERT_EQ(mc_.SetParamInt(buffer, kMcBufferSize, 600), kMcOk);
   ASSERT_EQ(mc_.SetParamInt(buffer, kMcBufferWidth, 20), kMcOk);
   ASSERT_EQ(mc_.SetParamInt(buffer, kMcBufferUser, -42), kMcOk);
-  ASSERT_EQ(mc_.SetParamInst(channel_, kMcAttachFirst + 2, buffer), kMcOk);
+  ASSERT_EQ(mc_.SetParamInst(channel_, kMcAttachBuffer + 2, buffer), kMcOk);
   EXPECT_EQ(Param(buffer, kMcBufferSize), 600);
   EXPECT_EQ(Param(buffer, kMcBufferWidth), 20);
   EXPECT_EQ(Param(buffer, kMcBufferUser), -42);
-  EXPECT_EQ(static_cast<uint32_t>(Param(channel_, kMcAttachFirst + 2)), buffer);
+  EXPECT_EQ(static_cast<uint32_t>(Param(channel_, kMcAttachBuffer + 2)), buffer);
   EXPECT_EQ(Param(channel_, kMcChannelState), kMcStateIdle);
   int32_t value = 5;
   EXPECT_EQ(mc_.GetParamInt(channel_, 0x123000, &value), kMcNoSuchParameter);
@@ -122,7 +122,7 @@ TEST_F(BoardTest, ParametersReadBackAndUnknownOnesAreRefused) {
   EXPECT_EQ(mc_.SetParamInt(channel_, kMcChannelState, 3), kMcBadValue);
   EXPECT_EQ(mc_.SetParamInt(channel_, kMcGrabCount, 0), kMcBadValue);
   EXPECT_EQ(mc_.SetParamInt(buffer, kMcBufferSize, 0), kMcBadValue);
-  EXPECT_EQ(mc_.SetParamInst(channel_, kMcAttachFirst, 0x50FFFFFF), kMcNoSuchObject);
+  EXPECT_EQ(mc_.SetParamInst(channel_, kMcAttachBuffer, 0x50FFFFFF), kMcNoSuchObject);
   EXPECT_EQ(mc_.GetParamInt(channel_, kMcChannelState, nullptr), kMcBadValue);
   EXPECT_EQ(value, 5);
   EXPECT_TRUE(Contains("McSetParamInst(channel#1, 0x30002, buffer#1) -> 0"));
@@ -256,7 +256,7 @@ TEST_P(BoardViolation, IsRecordedOnce) {
     uint32_t buffer = 0;
     ASSERT_EQ(mc_.Create(kMcBufferModel, &buffer), kMcOk);
     ASSERT_EQ(mc_.SetParamInt(buffer, kMcBufferSize, 640 * 480 * 3), kMcOk);
-    ASSERT_EQ(mc_.SetParamInst(channel_, kMcAttachFirst, buffer), kMcOk);
+    ASSERT_EQ(mc_.SetParamInst(channel_, kMcAttachBuffer, buffer), kMcOk);
     Grab(1);
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(recorder_.Frames(), 0u);
@@ -276,7 +276,7 @@ TEST_P(BoardViolation, IsRecordedOnce) {
   } else if (name == "DeleteAttachedWhileAcquiring") {
     OpenChannel("Rgb24_640x480.cam");
     EXPECT_EQ(mc_.Delete(bufferObjects_[0]), kMcOk);
-    EXPECT_EQ(Param(channel_, kMcAttachFirst), 0) << "a deleted buffer stays attached";
+    EXPECT_EQ(Param(channel_, kMcAttachBuffer), 0) << "a deleted buffer stays attached";
   } else if (name == "CallOnDeletedHandle") {
     ASSERT_EQ(mc_.OpenDriver(nullptr), kMcOk);
     ASSERT_EQ(mc_.CreateNm("VALUE_M", &channel_), kMcOk);

@@ -77,7 +77,7 @@ uint32_t BoardTest::AddBuffer(int slot, int32_t bytes) {
   EXPECT_EQ(mc_.SetParamInt(buffer, kMcBufferWidth, recorder_.width), kMcOk);
   EXPECT_EQ(mc_.SetParamInst(buffer, kMcBufferAddress, address), kMcOk);
   EXPECT_EQ(mc_.SetParamInt(buffer, kMcBufferUser, static_cast<int32_t>(address)), kMcOk);
-  EXPECT_EQ(mc_.SetParamInst(channel_, kMcAttachFirst + slot, buffer), kMcOk);
+  EXPECT_EQ(mc_.SetParamInst(channel_, kMcAttachBuffer + slot, buffer), kMcOk);
   bufferObjects_.push_back(buffer);
   return buffer;
 }
@@ -91,10 +91,10 @@ void BoardTest::OpenChannel(const char* camera, int buffers, int32_t bytes) {
   recorder_.bytesPerPixel = Param(channel_, kMcBytesPerPixel);
   ASSERT_EQ(mc_.RegisterCallback(channel_, RecordSignal, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&recorder_))),
             kMcOk);
-  ASSERT_EQ(mc_.SetParamInt(channel_, kMcSignalEnable, 3), kMcOk);
+  ASSERT_EQ(mc_.SetParamInt(channel_, kMcSignalEnable, kMcSignalEnableValue), kMcOk);
   const int32_t frame = recorder_.width * recorder_.height * recorder_.bytesPerPixel;
   for (int i = 0; i < buffers; ++i) AddBuffer(i, bytes == 0 ? frame : bytes);
-  ASSERT_EQ(mc_.SetParamInt(channel_, kMcAcquisitionMode, 1), kMcOk);
+  ASSERT_EQ(mc_.SetParamInt(channel_, kMcAcquisitionMode, kMcAcquisitionStart), kMcOk);
   ASSERT_EQ(mc_.SetParamInt(channel_, kMcChannelState, kMcStateIdle), kMcOk);
   ASSERT_EQ(mc_.StartAcq(), kMcOk);
 }

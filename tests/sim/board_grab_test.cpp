@@ -177,7 +177,7 @@ TEST_F(BoardTest, FramesNeedSignalsAcquisitionAndGrabbingState) {
   Grab(1);
   EXPECT_FALSE(recorder_.WaitFrames(1, 150ms)) << "signals disabled";
   ASSERT_EQ(mc_.StopAcq(), kMcOk);
-  ASSERT_EQ(mc_.SetParamInt(channel_, kMcSignalEnable, 3), kMcOk);
+  ASSERT_EQ(mc_.SetParamInt(channel_, kMcSignalEnable, kMcSignalEnableValue), kMcOk);
   EXPECT_FALSE(recorder_.WaitFrames(1, 150ms)) << "acquisition stopped";
   ASSERT_EQ(mc_.StartAcq(), kMcOk);
   EXPECT_TRUE(recorder_.WaitFrames(1, 2s)) << "the pending sequence runs once all three hold";
