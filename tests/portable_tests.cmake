@@ -5,7 +5,7 @@ set(VQ_DRIVER_PORTABLE_TESTS
   log/log_format_test.cpp
   config/settings_format_test.cpp
   dialog/file_filter_test.cpp
-  acquisition/geometry_timing_test.cpp
+  acquisition/frame_geometry_test.cpp
   acquisition/pixel_kernels_test.cpp
   reliability/tick_wrap_test.cpp)
 # vorquill-grab's picture writers, command line and summary figures, and the decoder they use.

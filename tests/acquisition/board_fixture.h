@@ -8,6 +8,7 @@
 
 #include "board_library.h"
 #include "driver_library.h"
+#include "line_match.h"
 #include "log_file.h"
 
 class BoardDriverTest : public ::testing::Test {
@@ -35,11 +36,3 @@ class BoardDriverTest : public ::testing::Test {
   BoardLibrary board_;  // loaded before the driver, so its state outlives the driver's unload
   DriverLibrary driver_{folder_};
 };
-
-// Lines match patterns where "*" stands for any run of characters; on a mismatch the whole
-// actual list is printed.
-::testing::AssertionResult LinesMatch(const std::vector<std::string>& actual,
-                                      const std::vector<std::string>& patterns);
-
-// The lines of `lines` from the first one that starts with `prefix` (inclusive).
-std::vector<std::string> From(const std::vector<std::string>& lines, const std::string& prefix);

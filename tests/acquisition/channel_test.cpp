@@ -62,15 +62,6 @@ std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> 
   return all;
 }
 
-// Nothing of the board is held once the driver is closed.
-void ExpectBoardReleased(const BoardLibrary& board) {
-  EXPECT_EQ(board.Counter("ObjectsAlive"), 0);
-  EXPECT_EQ(board.Counter("DriverOpen"), 0);
-  EXPECT_EQ(board.Counter("AcquisitionStarted"), 0);
-  EXPECT_EQ(board.Counter("CallbacksRunning"), 0);
-  EXPECT_TRUE(board.Violations().empty()) << board.Violations().front();
-}
-
 TEST_F(Channel, FreshInstallOpensOnTheDefaultCameraFile) {
   ASSERT_EQ(driver_->OpenDriver(), 0);
   EXPECT_EQ(driver_->DeviceReady(), 1);
@@ -86,7 +77,7 @@ TEST_F(Channel, FreshInstallOpensOnTheDefaultCameraFile) {
                                         {"Close Driver", "Log Close"}})));
   EXPECT_EQ(ReadWholeFile(IniPath()),
             "[Settings]\r\nCamera File=A202k_P48SC.cam\r\nLogging=1.000000\r\n");
-  ExpectBoardReleased(board_);
+  EXPECT_TRUE(BoardReleased(board_));
 }
 
 TEST_F(Channel, CameraFileWithFullPathAndSpaces) {
@@ -149,7 +140,7 @@ TEST_F(Channel, FailedChannelCreationIsRetriedOnce) {
   EXPECT_TRUE(board_.Violations().empty());
 
   driver_->CloseDriver();
-  ExpectBoardReleased(board_);
+  EXPECT_TRUE(BoardReleased(board_));
 }
 
 TEST_F(Channel, TwoFailedOpensReleaseEverythingAndTheNextOpenIsClean) {
@@ -157,7 +148,7 @@ TEST_F(Channel, TwoFailedOpensReleaseEverythingAndTheNextOpenIsClean) {
   EXPECT_EQ(driver_->OpenDriver(), 1);
   EXPECT_EQ(driver_->DeviceError(), 1);
   EXPECT_EQ(driver_->DeviceReady(), 0);
-  ExpectBoardReleased(board_);
+  EXPECT_TRUE(BoardReleased(board_));
   EXPECT_EQ(Log().back(), "Close Driver");
 
   board_.ClearJournal();
@@ -165,7 +156,7 @@ TEST_F(Channel, TwoFailedOpensReleaseEverythingAndTheNextOpenIsClean) {
   EXPECT_EQ(driver_->DeviceError(), 0);
   EXPECT_EQ(board_.Journal().front(), "McOpenDriver(NULL) -> 0");
   driver_->CloseDriver();
-  ExpectBoardReleased(board_);
+  EXPECT_TRUE(BoardReleased(board_));
 }
 
 TEST_F(Channel, ThreadStartClearsTheLastError) {
@@ -270,7 +261,7 @@ TEST_P(RefusedOpen, FailsWithoutHandingTheBoardABadBuffer) {
                           "McSetParamStr 0  A202k_P48SC.cam", "McSetParamInt_Ext 0", refused,
                           "McRegisterCallback_Ext 0", "McSetParamInt_Ext 0", "Open Driver",
                           "Close Driver"}));
-  ExpectBoardReleased(board_);
+  EXPECT_TRUE(BoardReleased(board_));
 
   // The driver works again once the board describes a frame it can hold.
   board_.Reset();

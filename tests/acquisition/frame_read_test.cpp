@@ -2,23 +2,9 @@
 #include <vector>
 
 #include "board_fixture.h"
-#include "test_pattern.h"
+#include "expected_frame.h"
 
 namespace {
-
-// What the host must see for frame `n`: grey frames as stored, colour frames as R, G, B.
-std::vector<uint8_t> ExpectedHostFrame(uint32_t n, int32_t width, int32_t height, int32_t bpp) {
-  std::vector<uint8_t> stored(static_cast<size_t>(width) * height * bpp);
-  FillPattern(stored.data(), n, width, height, bpp);
-  if (bpp <= 2) return stored;
-  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-  for (size_t p = 0; p < static_cast<size_t>(width) * height; ++p) {
-    rgb[3 * p] = stored[p * bpp + 2];
-    rgb[3 * p + 1] = stored[p * bpp + 1];
-    rgb[3 * p + 2] = stored[p * bpp];
-  }
-  return rgb;
-}
 
 struct FrameCase {
   const char* camera;  // sample camera file, or empty for the override below

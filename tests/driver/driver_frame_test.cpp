@@ -1,6 +1,7 @@
 // The library frame as a host sees it: exports, entry routine, state queries.
 #include <gtest/gtest.h>
 
+#include "dll_main_reasons.h"
 #include "driver_library.h"
 
 namespace {
@@ -29,29 +30,22 @@ TEST_F(LibraryFrame, StartsClosedWithNoError) {
   EXPECT_EQ(driver_->DeviceError(), 0);
 }
 
-struct ReasonCase {
-  DWORD reason;
-  BOOL result;
-};
-
-void PrintTo(const ReasonCase& c, std::ostream* os) { *os << "reason " << c.reason; }
-
-
 class EntryRoutine : public DriverTest, public ::testing::WithParamInterface<ReasonCase> {};
 
-TEST_P(EntryRoutine, AnswersEachReasonCode) {
+// With no vendor library to be found the open fails: a last error of 1 to watch, and nothing of
+// a board loaded. (The reliability suite calls it over an open channel and a failed channel.)
+TEST_P(EntryRoutine, AnswersEachReasonCodeWithoutTheVendorLibrary) {
   const ReasonCase& c = GetParam();
+  ASSERT_EQ(driver_->OpenDriver(), 1);
+  ASSERT_EQ(driver_->DeviceError(), 1);
   EXPECT_EQ(driver_->DllMain(driver_.module(), c.reason, nullptr), c.result);
+  EXPECT_EQ(driver_->DeviceError(), c.clearsError ? 0 : 1);
   // The driver keeps working after any reason code.
   EXPECT_EQ(driver_->DeviceReady(), 0);
   char name[8];
   EXPECT_EQ(std::string(driver_->GetDriverName(name, 7), 7), "Orvanel");
 }
 
-INSTANTIATE_TEST_SUITE_P(ReasonCodes, EntryRoutine,
-                         ::testing::Values(ReasonCase{0, TRUE}, ReasonCase{1, TRUE},
-                                           ReasonCase{2, TRUE}, ReasonCase{3, TRUE},
-                                           ReasonCase{4, FALSE}, ReasonCase{5, FALSE},
-                                           ReasonCase{0xFFFFFFFF, FALSE}));
+INSTANTIATE_TEST_SUITE_P(ReasonCodes, EntryRoutine, ::testing::ValuesIn(kReasonCases));
 
 }  // namespace

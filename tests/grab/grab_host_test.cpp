@@ -10,6 +10,7 @@
 
 #include "decoded_picture.h"
 #include "exit_codes.h"
+#include "expected_frame.h"
 #include "grab_process.h"
 #include "test_pattern.h"
 #include "vorquill_version.h"
@@ -42,29 +43,19 @@ int SummaryNumber(const std::string& output, const std::string& label) {
 // The picture in the layout ReadFrame delivers: grey samples (16-bit little-endian) or R, G, B.
 // Every byte must equal the board's pattern for frame `frame`; reports the first that does not.
 ::testing::AssertionResult MatchesPattern(const DecodedPicture& picture, int32_t boardBytesPerPixel, uint32_t frame) {
-  const int32_t w = picture.width;
-  const int32_t h = picture.height;
-  size_t i = 0;
-  for (int32_t y = 0; y < h; ++y) {
-    for (int32_t x = 0; x < w; ++x) {
-      uint8_t expected[3];
-      int32_t count = boardBytesPerPixel;
-      if (boardBytesPerPixel >= 3) {
-        const PatternRgb c = PatternColour(frame, x, y, w, h);
-        expected[0] = c.r;
-        expected[1] = c.g;
-        expected[2] = c.b;
-        count = 3;
-      } else {
-        for (int32_t k = 0; k < count; ++k) expected[k] = PatternByte(frame, x, y, k, boardBytesPerPixel, w, h);
-      }
-      for (int32_t k = 0; k < count; ++k, ++i) {
-        if (picture.pixels[i] != expected[k]) {
-          return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") byte " << k << " is "
-                                               << int{picture.pixels[i]} << ", the pattern of frame " << frame
-                                               << " has " << int{expected[k]};
-        }
-      }
+  const std::vector<uint8_t> expected = ExpectedHostFrame(frame, picture.width, picture.height, boardBytesPerPixel);
+  if (picture.pixels.size() != expected.size()) {
+    return ::testing::AssertionFailure() << picture.pixels.size() << " bytes, frame " << frame << " has "
+                                         << expected.size();
+  }
+  const size_t pixelBytes = boardBytesPerPixel >= 3 ? 3 : static_cast<size_t>(boardBytesPerPixel);
+  for (size_t i = 0; i < expected.size(); ++i) {
+    if (picture.pixels[i] != expected[i]) {
+      const size_t pixel = i / pixelBytes;
+      const auto width = static_cast<size_t>(picture.width);
+      return ::testing::AssertionFailure() << "pixel (" << pixel % width << ", " << pixel / width << ") byte "
+                                           << i % pixelBytes << " is " << int{picture.pixels[i]}
+                                           << ", the pattern of frame " << frame << " has " << int{expected[i]};
     }
   }
   return ::testing::AssertionSuccess();

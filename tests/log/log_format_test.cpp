@@ -42,13 +42,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "Time  0.02 => Frame Size  640  480\n"},
         LineCase{"empty_text", 0, 0, "", "Time  0.00 => \n"}));
 
-TEST(ElapsedSeconds, IsTheUnsignedTickDifferenceInSeconds) {
-  EXPECT_DOUBLE_EQ(ElapsedSeconds(0xFFFFFF00u, 0x100u), 0.512);
-  EXPECT_DOUBLE_EQ(ElapsedSeconds(0, 123456), 123.456);
-  // Longest interval the counter can express: never negative.
-  EXPECT_DOUBLE_EQ(ElapsedSeconds(1, 0), 4294967.295);
-}
-
 TEST(FormatLogLine, ShortBufferIsCutTerminatedAndReportsTheFullLength) {
   char buffer[12];
   const int length = FormatLogLine(buffer, sizeof buffer, 1.5, "Grab Frame");

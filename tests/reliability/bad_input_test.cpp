@@ -7,7 +7,8 @@
 #include <functional>
 #include <random>
 
-#include "board_fixture.h"
+#include "dll_main_reasons.h"
+#include "line_match.h"
 #include "reliability_fixture.h"
 #include "vorquill_version.h"
 
@@ -221,14 +222,6 @@ INSTANTIATE_TEST_SUITE_P(States, ReliabilityBadInputNotOpen,
 
 // ---- DllMain with every reason code -----------------------------------------------------------
 
-struct ReasonCase {
-  DWORD reason;
-  BOOL result;
-  bool clearsError;
-};
-
-void PrintTo(const ReasonCase& c, std::ostream* os) { *os << "reason " << c.reason; }
-
 class ReliabilityBadInputDllMain : public ReliabilityBadInputTest,
                                    public ::testing::WithParamInterface<std::tuple<ReasonCase, State>> {};
 
@@ -258,13 +251,7 @@ TEST_P(ReliabilityBadInputDllMain, AnswersEveryReasonAndReleasesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reasons, ReliabilityBadInputDllMain,
-    ::testing::Combine(::testing::Values(ReasonCase{DLL_PROCESS_DETACH, TRUE, false},
-                                         ReasonCase{DLL_PROCESS_ATTACH, TRUE, true},
-                                         ReasonCase{DLL_THREAD_ATTACH, TRUE, true},
-                                         ReasonCase{DLL_THREAD_DETACH, TRUE, false},
-                                         ReasonCase{4, FALSE, false}, ReasonCase{5, FALSE, false},
-                                         ReasonCase{0xFFFFFFFFu, FALSE, false}),
-                       ::testing::Values(State::Open, State::AfterFailedOpen)),
+    ::testing::Combine(::testing::ValuesIn(kReasonCases), ::testing::Values(State::Open, State::AfterFailedOpen)),
     [](const auto& info) {
       return "Reason" + std::to_string(std::get<0>(info.param).reason) + "_" + StateName(std::get<1>(info.param));
     });

@@ -1,6 +1,6 @@
 #include "reliability_fixture.h"
 
-#include "test_pattern.h"
+#include "expected_frame.h"
 
 void ReliabilityTest::Load(bool withBoard, const std::string& logging) {
   const SmallCamera& c = kSmallCamera;
@@ -32,18 +32,7 @@ void ReliabilityTest::WriteSettings(const std::string& cameraFile, const std::st
 }
 
 ::testing::AssertionResult ReliabilityTest::BoardReleased() const {
-  if (!board_) return ::testing::AssertionSuccess();
-  const std::vector<std::string> violations = board_->Violations();
-  if (!violations.empty() || board_->Counter("Violations") != 0) {
-    return ::testing::AssertionFailure() << board_->Counter("Violations") << " violations, first: "
-                                         << (violations.empty() ? "?" : violations.front());
-  }
-  for (const char* counter : {"ObjectsAlive", "DriverOpen", "AcquisitionStarted", "CallbacksRunning"}) {
-    if (board_->Counter(counter) != 0) {
-      return ::testing::AssertionFailure() << counter << " is " << board_->Counter(counter);
-    }
-  }
-  return ::testing::AssertionSuccess();
+  return board_ ? ::BoardReleased(*board_) : ::testing::AssertionSuccess();
 }
 
 std::string ReliabilityTest::NormalCycle() const {
@@ -62,31 +51,10 @@ std::string ReliabilityTest::NormalCycle() const {
   const int32_t read = d.ReadFrame(frame.data());
   // Frame numbers count from each open, so the snapshot's frame is frame 0.
   if (fault.empty() && (read != 3 * c.width * c.height ||
-                        frame != ExpectedFrame(0, c.width, c.height, c.bytesPerPixel))) {
+                        frame != ExpectedHostFrame(0, c.width, c.height, c.bytesPerPixel))) {
     fault = "ReadFrame returned " + std::to_string(read) + " or other bytes than frame 0";
   }
   if (d.CloseDriver() != 0 && fault.empty()) fault = "CloseDriver did not return 0";
   if (d.DeviceReady() != 0 && fault.empty()) fault = "still open after CloseDriver";
   return fault;
-}
-
-std::vector<uint8_t> ExpectedFrame(uint32_t frame, int32_t width, int32_t height, int32_t bytesPerPixel) {
-  const int32_t out = bytesPerPixel <= 2 ? bytesPerPixel : 3;
-  std::vector<uint8_t> bytes(static_cast<size_t>(width) * height * out);
-  size_t i = 0;
-  for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) {
-      const PatternRgb c = PatternColour(frame, x, y, width, height);
-      if (out == 3) {
-        bytes[i++] = c.r;
-        bytes[i++] = c.g;
-        bytes[i++] = c.b;
-      } else {
-        uint8_t pixel[4];
-        PatternStorePixel(c, bytesPerPixel, pixel);
-        for (int32_t k = 0; k < out; ++k) bytes[i++] = pixel[k];
-      }
-    }
-  }
-  return bytes;
 }

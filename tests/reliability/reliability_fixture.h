@@ -32,7 +32,7 @@ class ReliabilityTest : public ::testing::Test {
   void WriteSettings(const std::string& cameraFile, const std::string& logging) const;
   std::string LogPath() const { return folder_ / "Grabber_logfile.txt"; }
   std::string IniPath() const { return folder_ / "VORQUILL.ini"; }
-  // The board's violations and any object, driver or acquisition it still holds.
+  // BoardReleased of the board, when one is loaded.
   ::testing::AssertionResult BoardReleased() const;
   // One open, snapshot, read of the small camera's first frame and close; a description of
   // the first thing that went wrong, or empty.
@@ -43,7 +43,3 @@ class ReliabilityTest : public ::testing::Test {
   std::unique_ptr<BoardLibrary> board_;
   std::unique_ptr<DriverLibrary> driver_;
 };
-
-// The bytes ReadFrame delivers for frame `frame` of the board's pattern: grey frames as
-// stored, colour frames as packed R, G, B.
-std::vector<uint8_t> ExpectedFrame(uint32_t frame, int32_t width, int32_t height, int32_t bytesPerPixel);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <regex>
 
+#include "expected_frame.h"
 #include "reliability_fixture.h"
 #include "test_pattern.h"
 
@@ -77,7 +78,7 @@ TEST_P(ReliabilityStream, EveryFrameReadIsOneTheBoardDrewAndCloseStopsTheCallbac
     } else {
       uint32_t code = 0;
       PatternReadCode(frame.data(), kWidth, kHeight, 3, &code);
-      if (frame == ExpectedFrame(code, kWidth, kHeight, kBytesPerPixel)) {
+      if (frame == ExpectedHostFrame(code, kWidth, kHeight, kBytesPerPixel)) {
         ++t.exact;
       } else if (during >= 2) {
         // The board came round to the buffer being copied: a host reading this slowly can

@@ -1,6 +1,6 @@
-// The two elapsed-time rules, the snapshot's wait and the log's seconds, where a signed or
-// floating-point difference of the tick counts would go wrong: across the sign bit and across
-// the full span of the counter (the plain wrap at zero is covered beside each rule's own tests).
+// The two elapsed-time rules, the snapshot's wait and the log's seconds, on one table of tick
+// spans: the time-out's edge, the wrap at zero, the sign bit and the full span of the counter,
+// where a signed or floating-point difference of the tick counts would go wrong.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -29,12 +29,20 @@ TEST_P(ReliabilityTicks, SnapshotWaitAndLogAgreeOnTheInterval) {
 
 INSTANTIATE_TEST_SUITE_P(
     Spans, ReliabilityTicks,
-    ::testing::Values(TickSpan{"SignBitCrossedShort", 0x7FFFFF00u, 0x8000002Bu, 299},
+    ::testing::Values(TickSpan{"SameTick", 1000, 1000, 0},
+                      TickSpan{"JustUnderTimeOut", 1000, 1299, 299},
+                      TickSpan{"AtTimeOut", 1000, 1300, 300},
+                      TickSpan{"LongRun", 0, 123456, 123456},
+                      TickSpan{"WrapBy1", 0xFFFFFFFFu, 0x0u, 1},
+                      TickSpan{"WrapJustUnderTimeOut", 0xFFFFFF00u, 0x2Bu, 299},
+                      TickSpan{"WrapAtTimeOut", 0xFFFFFF00u, 0x2Cu, 300},
+                      TickSpan{"WrapToZeroAtTimeOut", 0xFFFFFED4u, 0x0u, 300},
+                      TickSpan{"WrapPastTimeOut", 0xFFFFFF00u, 0x100u, 512},
+                      TickSpan{"SignBitCrossedShort", 0x7FFFFF00u, 0x8000002Bu, 299},
                       TickSpan{"SignBitCrossedAtTimeOut", 0x7FFFFF00u, 0x8000002Cu, 300},
                       TickSpan{"SignBitCrossedBy1", 0x7FFFFFFFu, 0x80000000u, 1},
                       TickSpan{"HalfTheCounter", 0x10u, 0x80000010u, 0x80000000u},
-                      TickSpan{"WholeCounterLessOne", 0x80000000u, 0x7FFFFFFFu, 0xFFFFFFFFu},
-                      TickSpan{"WrapAfter49Days", 0xFFFFFFF0u, 0x11Cu, 300}),
+                      TickSpan{"WholeCounterLessOne", 0x80000000u, 0x7FFFFFFFu, 0xFFFFFFFFu}),
     [](const ::testing::TestParamInfo<TickSpan>& info) { return std::string(info.param.name); });
 
 TEST(ReliabilityTicksLine, LongestIntervalStillFitsTheLine) {

@@ -73,3 +73,17 @@ void BoardLibrary::ClearJournal() const {
 int BoardLibrary::Counter(const std::string& name) const { return getCounter_ ? getCounter_(name.c_str()) : -1; }
 
 std::vector<std::string> BoardLibrary::Violations() const { return Lines(getViolations_); }
+
+::testing::AssertionResult BoardReleased(const BoardLibrary& board) {
+  const std::vector<std::string> violations = board.Violations();
+  if (!violations.empty() || board.Counter("Violations") != 0) {
+    return ::testing::AssertionFailure() << board.Counter("Violations") << " violations, first: "
+                                         << (violations.empty() ? "?" : violations.front());
+  }
+  for (const char* counter : {"ObjectsAlive", "DriverOpen", "AcquisitionStarted", "CallbacksRunning"}) {
+    if (board.Counter(counter) != 0) {
+      return ::testing::AssertionFailure() << counter << " is " << board.Counter(counter);
+    }
+  }
+  return ::testing::AssertionSuccess();
+}

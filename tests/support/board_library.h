@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,3 +52,7 @@ class BoardLibrary {
   int32_t(__stdcall* getCounter_)(const char*) = nullptr;
   int32_t(__stdcall* getViolations_)(char*, int32_t) = nullptr;
 };
+
+// Nothing of the board is held and nothing was misused: no violation, no object alive, the
+// vendor driver closed, acquisition stopped and no callback running.
+::testing::AssertionResult BoardReleased(const BoardLibrary& board);

@@ -1,4 +1,4 @@
-#include "board_fixture.h"
+#include "line_match.h"
 
 #include <sstream>
 

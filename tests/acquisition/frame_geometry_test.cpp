@@ -1,8 +1,8 @@
-// Frame size arithmetic and the snapshot's time-out arithmetic.
+// Frame size arithmetic and the frame depth a host is told (the snapshot's time-out
+// arithmetic: reliability/tick_wrap_test.cpp).
 #include <gtest/gtest.h>
 
 #include "acquisition/frame_geometry.h"
-#include "acquisition/grab_timing.h"
 
 namespace {
 
@@ -40,29 +40,5 @@ TEST(FrameDepth, GreyUpToTwoBytesColourAbove) {
   EXPECT_EQ(FrameDepthFor(3), 3);
   EXPECT_EQ(FrameDepthFor(4), 3);
 }
-
-struct TickCase {
-  uint32_t start, now;
-  uint32_t elapsed;
-  bool over;
-};
-
-void PrintTo(const TickCase& c, std::ostream* os) { *os << c.start << " to " << c.now; }
-
-class SnapshotTicks : public ::testing::TestWithParam<TickCase> {};
-
-TEST_P(SnapshotTicks, CountAcrossTheWrap) {
-  const TickCase& c = GetParam();
-  EXPECT_EQ(TicksElapsed(c.start, c.now), c.elapsed);
-  EXPECT_EQ(SnapshotWaitOver(c.start, c.now), c.over);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Ticks, SnapshotTicks,
-    ::testing::Values(TickCase{1000, 1000, 0, false}, TickCase{1000, 1299, 299, false},
-                      TickCase{1000, 1300, 300, true}, TickCase{0xFFFFFF00u, 0x2Cu, 300, true},
-                      TickCase{0xFFFFFFFFu, 0x0u, 1, false},
-                      TickCase{0xFFFFFF00u, 0x2Bu, 299, false},
-                      TickCase{0xFFFFFED4u, 0x0u, 300, true}));
 
 }  // namespace
