@@ -94,17 +94,17 @@ TEST_F(FrameReadLog, ReadBeforeAnyFrameCopiesNothing) {
                           "Copy Data 20  10  3 600  0"}));
 }
 
-TEST_F(FrameReadLog, NullDestinationWritesNothing) {
+TEST_F(FrameReadLog, NullDestinationWritesNothingAndClearsTheLastError) {
   ASSERT_EQ(driver_->OpenDriver(), 0);
+  driver_->Snapshot();  // a frame is there to be read
+  ASSERT_EQ(driver_->DeviceError(), VQ_ERROR_NONE);
+  // A snapshot that times out leaves a last error for ReadFrame to clear, and no thread
+  // starts in between to clear it instead.
+  board_.SetOption("SuppressFrames", 1);
   driver_->Snapshot();
-  board_.SetOption("FailCreateNm", 2);
-  driver_->CloseDriver();
-  ASSERT_EQ(driver_->OpenDriver(), 1);  // last error 1
-  board_.SetOption("FailCreateNm", 0);
-  ASSERT_EQ(driver_->OpenDriver(), 0);
-  driver_->Snapshot();
+  ASSERT_EQ(driver_->DeviceError(), VQ_ERROR_SNAPSHOT_TIMEOUT);
   EXPECT_EQ(driver_->ReadFrame(nullptr), 0);
-  EXPECT_EQ(driver_->DeviceError(), 0);
+  EXPECT_EQ(driver_->DeviceError(), VQ_ERROR_NONE);
 }
 
 TEST_F(FrameReadLog, ClosedDriverReadsNothingAndClearsTheLastError) {
