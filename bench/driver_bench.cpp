@@ -15,7 +15,7 @@
 #include "bench_sections.h"
 #include "bench_timing.h"
 #include "sim_control.h"
-#include "vorquill.h"
+#include "vorquill_loader.h"
 
 namespace {
 
@@ -36,15 +36,10 @@ Fn Find(HMODULE module, const char* name) {
 struct Rig {
   std::string folder;
   HMODULE board = nullptr;
-  HMODULE driver = nullptr;
+  VqDriver driver{};
   SimResetFn SimReset = nullptr;
   SimSetOptionFn SimSetOption = nullptr;
   SimGetCounterFn SimGetCounter = nullptr;
-  VqOpenDriverFn OpenDriver = nullptr;
-  VqCloseDriverFn CloseDriver = nullptr;
-  VqGrabFn Snapshot = nullptr;
-  VqReadFrameFn ReadFrame = nullptr;
-  VqDeviceErrorFn DeviceError = nullptr;
 
   bool Load() {
     char temp[MAX_PATH] = {};
@@ -57,18 +52,11 @@ struct Rig {
     WritePrivateProfileStringA("Settings", "Logging", "0", (folder + "VORQUILL.ini").c_str());
 
     board = LoadLibraryA((ExecutableFolder() + "..\\sim\\multicam.dll").c_str());
-    driver = LoadLibraryA(dll.c_str());
-    if (board == nullptr || driver == nullptr) return false;
+    if (board == nullptr || VqLoadDriver(&driver, dll.c_str()) != VQ_LOAD_OK) return false;
     SimReset = Find<SimResetFn>(board, "SimReset");
     SimSetOption = Find<SimSetOptionFn>(board, "SimSetOption");
     SimGetCounter = Find<SimGetCounterFn>(board, "SimGetCounter");
-    OpenDriver = Find<VqOpenDriverFn>(driver, "OpenDriver");
-    CloseDriver = Find<VqCloseDriverFn>(driver, "CloseDriver");
-    Snapshot = Find<VqGrabFn>(driver, "Snapshot");
-    ReadFrame = Find<VqReadFrameFn>(driver, "ReadFrame");
-    DeviceError = Find<VqDeviceErrorFn>(driver, "DeviceError");
-    return SimReset && SimSetOption && SimGetCounter && OpenDriver && CloseDriver && Snapshot &&
-           ReadFrame && DeviceError;
+    return SimReset && SimSetOption && SimGetCounter;
   }
 
   bool Open(const FrameFormat& format) {
@@ -77,14 +65,14 @@ struct Rig {
     SimSetOption("Height", format.height);
     SimSetOption("BytesPerPixel", format.bytesPerPixel);
     SimSetOption("FrameDelayMs", 0);
-    if (OpenDriver() != 0) return false;
-    Snapshot();
-    return DeviceError() == VQ_ERROR_NONE;
+    if (driver.OpenDriver() != 0) return false;
+    driver.Snapshot();
+    return driver.DeviceError() == VQ_ERROR_NONE;
   }
 
   ~Rig() {
-    if (CloseDriver) CloseDriver();
-    if (driver) FreeLibrary(driver);
+    if (driver.module != nullptr) driver.CloseDriver();
+    VqUnloadDriver(&driver);
     if (board) FreeLibrary(board);
     SetCurrentDirectoryA(ExecutableFolder().c_str());
     DeleteFileA((folder + "Vorquill.dll").c_str());
@@ -101,7 +89,7 @@ void BenchReadFrame(Rig& rig, const FrameFormat& format) {
               format.bytesPerPixel, outBytes);
   if (!rig.Open(format)) {
     std::printf("    the driver did not open on this format\n");
-    rig.CloseDriver();
+    rig.driver.CloseDriver();
     return;
   }
   // The kernel and memcpy on buffers as ReadFrame has them: a page-aligned frame, the host's
@@ -121,9 +109,9 @@ void BenchReadFrame(Rig& rig, const FrameFormat& format) {
     candidates.push_back(
         {"kernel alone", [&] { ExchangeToRgb(dst.data(), src, pixels, bpp); }});
   }
-  candidates.push_back({"ReadFrame", [&] { rig.ReadFrame(dst.data()); }});
+  candidates.push_back({"ReadFrame", [&] { rig.driver.ReadFrame(dst.data()); }});
   PrintRates(candidates, MedianSecondsPerCall(candidates), outBytes);
-  rig.CloseDriver();
+  rig.driver.CloseDriver();
 }
 
 double Microseconds(LARGE_INTEGER ticks) {
@@ -140,16 +128,16 @@ void BenchSnapshotLatency(Rig& rig) {
   }
   std::vector<double> latencies;
   for (int i = 0; i < 100; ++i) {
-    rig.Snapshot();
+    rig.driver.Snapshot();
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     const int32_t signalled = rig.SimGetCounter("LastSignalMicros");
-    if (signalled < 0 || rig.DeviceError() != VQ_ERROR_NONE) continue;
+    if (signalled < 0 || rig.driver.DeviceError() != VQ_ERROR_NONE) continue;
     // The board keeps the low 31 bits of the same microsecond clock.
     const auto nowMicros = static_cast<uint32_t>(static_cast<uint64_t>(Microseconds(now)) & 0x7FFFFFFF);
     latencies.push_back(static_cast<double>((nowMicros - static_cast<uint32_t>(signalled)) & 0x7FFFFFFF));
   }
-  rig.CloseDriver();
+  rig.driver.CloseDriver();
   if (latencies.empty()) {
     std::printf("  the board reports no signal time\n");
     return;

@@ -4,7 +4,8 @@
 #   trial  - vorquill-grab.exe with the driver, the simulated board and its sample cameras, to
 #            try everything without a board.
 install(TARGETS Vorquill RUNTIME DESTINATION . COMPONENT driver)
-install(FILES ${PROJECT_SOURCE_DIR}/include/vorquill.h DESTINATION include COMPONENT driver)
+install(FILES ${PROJECT_SOURCE_DIR}/include/vorquill.h ${PROJECT_SOURCE_DIR}/include/vorquill_loader.h
+        DESTINATION include COMPONENT driver)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT driver)
 
 install(TARGETS vorquill-grab RUNTIME DESTINATION . COMPONENT trial)

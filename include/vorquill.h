@@ -17,14 +17,44 @@
  *   - The driver never shows anything but the configuration dialog, never throws through an
  *     export, and reports failures only through results, DeviceError and its log file
  *     "Grabber_logfile.txt" (written in the host's current directory while logging is on).
+ *   - Call CloseDriver before FreeLibrary: CloseDriver is what stops acquisition and releases
+ *     the board, the frame buffers and the vendor library.
  *
- * Typical use
- *   OpenDriver();                               // 0 = opened
- *   GetFrameInfo(&w, &h, &bits, &depth);
+ * Including this header
+ *   It compiles in C (C89 and later) and C++ (C++98 and later) next to a plain <windows.h>,
+ *   with or without <mmsystem.h>. That multimedia header (which <windows.h> pulls in unless
+ *   WIN32_LEAN_AND_MEAN is defined) declares functions of its own named OpenDriver and
+ *   CloseDriver, so by default this header declares no prototypes, only the pointer types,
+ *   constants and macros a host needs to call the exports through GetProcAddress. The
+ *   companion header "vorquill_loader.h" loads the DLL and resolves all sixteen exports into
+ *   one struct of these pointer types. A host that links the DLL instead defines
+ *   VORQUILL_PROTOTYPES before including this header, and keeps <mmsystem.h> out
+ *   (WIN32_LEAN_AND_MEAN or MMNODRV); with both, this header stops the build with an #error.
+ *
+ * Typical use (through vorquill_loader.h)
+ *   VqDriver d;
+ *   if (VqLoadDriver(&d, "C:\\apps\\Vorquill.dll") != VQ_LOAD_OK) puts(d.message);
+ *   d.OpenDriver();                             // 0 = opened
+ *   d.GetFrameInfo(&w, &h, &bits, &depth);
  *   buffer = malloc(VQ_FRAME_BUFFER_BYTES(w, h, bits));
- *   Snapshot();                                 // DeviceError() == VQ_ERROR_SNAPSHOT_TIMEOUT on time-out
- *   n = ReadFrame(buffer);                      // bytes written, 0 when no frame yet
- *   CloseDriver();
+ *   d.Snapshot();                               // DeviceError() == VQ_ERROR_SNAPSHOT_TIMEOUT on time-out
+ *   n = d.ReadFrame(buffer);                    // bytes written, 0 when no frame yet
+ *   d.CloseDriver();
+ *   VqUnloadDriver(&d);
+ *
+ * Settings and log
+ *   The settings live in the INI file named after the DLL in upper case with ".ini", beside it
+ *   (C:\APPS\VORQUILL.ini for c:\apps\vorquill.dll), section [Settings]:
+ *     Camera File  the camera description file handed to the board (default A202k_P48SC.cam)
+ *     Logging      a NUMBER: its whole part nonzero (1, 2, 2.5) turns the log on, 0 turns it
+ *                  off. Text such as "on", "yes" or "true" reads as 0, i.e. logging off, and
+ *                  the next save rewrites it as 0.000000. A missing key turns logging on.
+ *   They are read at every OpenDriver and written at every CloseDriver and after OK in the
+ *   configuration dialog. While logging is on, CloseDriver ends "Grabber_logfile.txt", and the
+ *   next line written after it deletes the file and starts it anew: the next OpenDriver, but
+ *   also GetDeviceName on the closed driver, or OK in the configuration dialog. A failed
+ *   OpenDriver leaves its log open for more lines, so the log that says why it failed
+ *   survives until CloseDriver and one of those calls: read it before them.
  *
  * Exports and ordinals (ordinal = position in the alphabetical order of the names):
  *    1 ASyncAbort        5 DeviceError      9 GetDriverName     13 OpenDriver
@@ -35,6 +65,7 @@
 #ifndef VORQUILL_H
 #define VORQUILL_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef _WIN32
@@ -73,100 +104,154 @@ extern "C" {
 #define VQ_FRAME_BUFFER_BYTES(width, height, bit_depth) \
     ((size_t)((bit_depth) / 8) * (size_t)(width) * (size_t)(height))
 
-/* ---- Driver state --------------------------------------------------------------------------- */
-
-/* Opens the acquisition channel: loads "multicam.dll", reads the settings file beside the DLL,
-   opens the board on the camera file, allocates three frame buffers and starts acquisition.
-   Returns 0 when opened; 1 when already open (nothing else happens, last error unchanged);
-   1 when the open failed twice (last error VQ_ERROR_OPEN_FAILED, the driver stays closed and
-   holds nothing: a later OpenDriver starts clean). */
-VQ_API int32_t VQ_CALL OpenDriver(void);
-
-/* Stops acquisition, releases the board, the buffers and the vendor library, saves the settings
-   and ends the log. Returns 0. Sets the last error to 0 when the driver was open; does nothing
-   else (and makes no vendor call) when it was closed. */
-VQ_API int32_t VQ_CALL CloseDriver(void);
-
-/* 1 while the driver is open, else 0. Last error unchanged. */
-VQ_API int32_t VQ_CALL DeviceReady(void);
-
-/* The last error: one of the VQ_ERROR_ values above. Unchanged by this call. */
-VQ_API int32_t VQ_CALL DeviceError(void);
-
-/* ---- Identity (any state; last error unchanged; fixed-length copy, see above) --------------- */
-
-/* "Orvanel Vorquill Driver" */
-VQ_API char* VQ_CALL GetDriverName(char* buffer, int32_t length);
-/* "Quorvane" */
-VQ_API char* VQ_CALL GetDriverProvider(char* buffer, int32_t length);
-/* The FileVersion of the DLL's own version resource, "V1.00.0" for this build. The buffer is
-   left untouched when the DLL has no version information. */
-VQ_API char* VQ_CALL GetDriverVersion(char* buffer, int32_t length);
-/* The board's name as the vendor library reported it at the last open (at most 16 characters;
-   empty before the first open). */
-VQ_API char* VQ_CALL GetDeviceName(char* buffer, int32_t length);
-
-/* ---- Geometry and frames -------------------------------------------------------------------- */
-
-/* Open driver: writes frame width (pixels), height (lines), bit depth (8 x bytes per pixel) and
-   frame depth (1 for 1 or 2 bytes per pixel, 3 otherwise) and sets the last error to 0. A null
-   pointer is skipped. Closed driver: writes nothing, last error unchanged. */
-VQ_API void VQ_CALL GetFrameInfo(int32_t* width, int32_t* height, int32_t* bit_depth,
-                                 int32_t* frame_depth);
-
-/* Copies the newest frame into `destination`, which must hold VQ_FRAME_BUFFER_BYTES(width,
-   height, bit_depth) bytes. Frames of 1 or 2 bytes per pixel are copied unchanged; frames of 3
-   or more bytes per pixel arrive as packed 3-byte pixels with the first and third byte exchanged
-   (the board's B, G, R becomes R, G, B; a fourth byte is dropped). Returns the bytes written:
-   the frame size, or 3 x width x height for colour frames, and 0 when the driver is closed, no
-   frame has arrived since the open, or `destination` is null. Always sets the last error to 0. */
-VQ_API int32_t VQ_CALL ReadFrame(uint8_t* destination);
-
-/* ---- Grabbing (open driver; otherwise these do nothing) ------------------------------------- */
-
-/* Grabs one frame and waits up to 300 ms for it. Last error 0 when the frame arrived,
-   VQ_ERROR_SNAPSHOT_TIMEOUT when it did not. Then ReadFrame delivers it. */
-VQ_API void VQ_CALL Snapshot(void);
-
-/* Starts a grab and returns at once; poll ASyncStatus. Last error 0. */
-VQ_API void VQ_CALL ASyncCapture(void);
-
-/* 2 while the channel is grabbing, 0 otherwise (and 0 when the driver is closed). Last error
-   unchanged. */
-VQ_API int32_t VQ_CALL ASyncStatus(void);
-
-/* Stops an asynchronous grab; the frame in progress is dropped. Last error 0. */
-VQ_API void VQ_CALL ASyncAbort(void);
-
-/* ---- Configuration -------------------------------------------------------------------------- */
-
-#ifdef _WIN32
-/* Shows the modal "Frame Grabber Settings" dialog over `owner` (may be null): the user picks the
-   camera file and switches logging. OK saves both to the INI file beside the DLL (its name in
-   upper case with ".ini", e.g. C:\APPS\VORQUILL.ini) and, while the driver is open, reopens the
-   channel on the new camera file (last error VQ_ERROR_OPEN_FAILED if that reopen fails; the
-   driver stays open until CloseDriver). Returns 1 after OK, 0 after Cancel, -1 when the dialog
-   cannot be created. Any state; last error otherwise unchanged. */
-VQ_API int32_t VQ_CALL ShowConfigForm(HWND owner);
-
-/* The DLL's entry routine, also exported by name. Process and thread attach set the last error
-   to 0; detach does nothing (CloseDriver releases everything); other reasons return FALSE. */
-BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved);
-#endif
-
 /* ---- Pointer types for GetProcAddress ------------------------------------------------------- */
 
+/* One type per export signature; vorquill_loader.h resolves every export into one of these. */
 typedef int32_t(VQ_CALL* VqOpenDriverFn)(void);
 typedef int32_t(VQ_CALL* VqCloseDriverFn)(void);
 typedef int32_t(VQ_CALL* VqDeviceReadyFn)(void);
 typedef int32_t(VQ_CALL* VqDeviceErrorFn)(void);
+/* GetDriverName, GetDriverProvider, GetDriverVersion, GetDeviceName */
 typedef char*(VQ_CALL* VqTextQueryFn)(char* buffer, int32_t length);
-typedef void(VQ_CALL* VqGetFrameInfoFn)(int32_t*, int32_t*, int32_t*, int32_t*);
+typedef void(VQ_CALL* VqGetFrameInfoFn)(int32_t* width, int32_t* height, int32_t* bit_depth,
+                                        int32_t* frame_depth);
 typedef int32_t(VQ_CALL* VqReadFrameFn)(uint8_t* destination);
+/* Snapshot, ASyncCapture, ASyncAbort */
 typedef void(VQ_CALL* VqGrabFn)(void);
 typedef int32_t(VQ_CALL* VqASyncStatusFn)(void);
 #ifdef _WIN32
 typedef int32_t(VQ_CALL* VqShowConfigFormFn)(HWND owner);
+/* The DLL's entry routine, exported by name as well; hosts never call it. */
+typedef BOOL(WINAPI* VqDllMainFn)(HINSTANCE module, DWORD reason, LPVOID reserved);
+#endif
+
+/* ---- The exports ---------------------------------------------------------------------------- */
+
+/* Each export with its signature. Prototypes follow at the end of this header, declared only
+   with VORQUILL_PROTOTYPES (see "Including this header" above). */
+
+/* int32_t OpenDriver(void)
+   Opens the acquisition channel: loads "multicam.dll", reads the settings file beside the DLL,
+   opens the board on the camera file, allocates three frame buffers and starts acquisition.
+   Returns 0 when opened; 1 when already open (nothing else happens, last error unchanged);
+   1 when the open failed twice (last error VQ_ERROR_OPEN_FAILED, the driver stays closed and
+   holds nothing: a later OpenDriver starts clean). When the board refuses a step (the camera
+   file, say) the open can still succeed on the board's own settings: only the log shows it,
+   as a line with a nonzero status such as "McSetParamStr -4  NoSuch.cam". */
+
+/* int32_t CloseDriver(void)
+   Stops acquisition, releases the board, the buffers and the vendor library, saves the settings
+   and ends the log. Returns 0. Sets the last error to 0 when the driver was open; does nothing
+   else (and makes no vendor call) when it was closed. Call it before FreeLibrary. */
+
+/* int32_t DeviceReady(void)
+   1 while the driver is open, else 0. Last error unchanged. */
+
+/* int32_t DeviceError(void)
+   The last error: one of the VQ_ERROR_ values above. Unchanged by this call. */
+
+/* ---- Identity: any state, last error unchanged, fixed-length copy (see Conventions) */
+
+/* char* GetDriverName(char* buffer, int32_t length)
+   "Orvanel Vorquill Driver". */
+
+/* char* GetDriverProvider(char* buffer, int32_t length)
+   "Quorvane". */
+
+/* char* GetDriverVersion(char* buffer, int32_t length)
+   The FileVersion of the DLL's own version resource, "V1.00.0" for this build. The buffer is
+   left untouched when the DLL has no version information. */
+
+/* char* GetDeviceName(char* buffer, int32_t length)
+   The board's name as the vendor library reported it at the last open: at most 15 characters
+   (the board writes at most 16 bytes, its terminating zero included), so a buffer of 16 bytes
+   always receives it terminated; empty before the first open. With logging on it also writes
+   the name to the log as a line of its own, so after CloseDriver it starts a new log and
+   deletes the previous one (see "Settings and log" above). */
+
+/* ---- Geometry and frames */
+
+/* void GetFrameInfo(int32_t* width, int32_t* height, int32_t* bit_depth, int32_t* frame_depth)
+   Open driver: writes frame width (pixels), height (lines), bit depth (8 x bytes per pixel) and
+   frame depth (1 for 1 or 2 bytes per pixel, 3 otherwise) and sets the last error to 0. A null
+   pointer is skipped. Closed driver: writes nothing, last error unchanged. */
+
+/* int32_t ReadFrame(uint8_t* destination)
+   Copies the newest frame into `destination`, which must hold VQ_FRAME_BUFFER_BYTES(width,
+   height, bit_depth) bytes. Frames of 1 or 2 bytes per pixel are copied unchanged; frames of 3
+   or more bytes per pixel arrive as packed 3-byte pixels with the first and third byte exchanged
+   (the board's B, G, R becomes R, G, B; a fourth byte is dropped). Returns the bytes written:
+   the frame size, or 3 x width x height for colour frames, and 0 when the driver is closed, no
+   frame has arrived since the open, or `destination` is null. Always sets the last error to 0.
+
+   "Newest" is the frame the board reported last, whenever it came: ReadFrame never waits and
+   never uses a frame up. Called again without a grab in between it delivers the same frame
+   again, as it does after ASyncAbort. A frame that arrives after a Snapshot timed out becomes
+   the newest: the next ReadFrame delivers that late frame, and it can end the next Snapshot's
+   wait before that Snapshot's own frame has come. Nothing in the result tells a repeat from a
+   new frame: a host that must know grabs before every read and reads only when DeviceError()
+   is VQ_ERROR_NONE right after Snapshot, and after a time-out can tell a late frame from the
+   next one only by what the frame shows. */
+
+/* ---- Grabbing: open driver, otherwise these do nothing */
+
+/* void Snapshot(void)
+   Grabs one frame and waits up to 300 ms for it. Last error 0 when the frame arrived,
+   VQ_ERROR_SNAPSHOT_TIMEOUT when it did not. Then ReadFrame delivers it. */
+
+/* void ASyncCapture(void)
+   Starts a grab and returns at once; poll ASyncStatus. Last error 0. */
+
+/* int32_t ASyncStatus(void)
+   2 while the channel is grabbing, 0 otherwise (and 0 when the driver is closed). Last error
+   unchanged. */
+
+/* void ASyncAbort(void)
+   Stops an asynchronous grab; the frame in progress is dropped. Last error 0. */
+
+/* ---- Configuration */
+
+/* int32_t ShowConfigForm(HWND owner)
+   Shows the modal "Frame Grabber Settings" dialog over `owner` (may be null): the user picks the
+   camera file and switches logging. OK saves both to the INI file beside the DLL (see "Settings
+   and log" above) and, while the driver is open, reopens the channel on the new camera file
+   (last error VQ_ERROR_OPEN_FAILED if that reopen fails; the driver stays open until
+   CloseDriver). Returns 1 after OK, 0 after Cancel, -1 when the dialog cannot be created. Any
+   state; last error otherwise unchanged. */
+
+/* BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved)
+   The DLL's entry routine, also exported by name. Process and thread attach set the last error
+   to 0; detach does nothing (CloseDriver releases everything); other reasons return FALSE. */
+
+/* ---- Prototypes, for a host that links the DLL ----------------------------------------------- */
+
+#if defined(VORQUILL_BUILD) || defined(VORQUILL_PROTOTYPES)
+#if (defined(_INC_MMSYSTEM) || defined(_MMISCAPI_H_)) && !defined(MMNODRV)
+#error "vorquill.h: <mmsystem.h> declares its own OpenDriver and CloseDriver. Leave VORQUILL_PROTOTYPES undefined and call the exports through vorquill_loader.h, or define WIN32_LEAN_AND_MEAN (or MMNODRV) before <windows.h>."
+#endif
+VQ_API int32_t VQ_CALL OpenDriver(void);
+VQ_API int32_t VQ_CALL CloseDriver(void);
+VQ_API int32_t VQ_CALL DeviceReady(void);
+VQ_API int32_t VQ_CALL DeviceError(void);
+VQ_API char* VQ_CALL GetDriverName(char* buffer, int32_t length);
+VQ_API char* VQ_CALL GetDriverProvider(char* buffer, int32_t length);
+VQ_API char* VQ_CALL GetDriverVersion(char* buffer, int32_t length);
+VQ_API char* VQ_CALL GetDeviceName(char* buffer, int32_t length);
+VQ_API void VQ_CALL GetFrameInfo(int32_t* width, int32_t* height, int32_t* bit_depth,
+                                 int32_t* frame_depth);
+VQ_API int32_t VQ_CALL ReadFrame(uint8_t* destination);
+VQ_API void VQ_CALL Snapshot(void);
+VQ_API void VQ_CALL ASyncCapture(void);
+VQ_API int32_t VQ_CALL ASyncStatus(void);
+VQ_API void VQ_CALL ASyncAbort(void);
+#ifdef _WIN32
+VQ_API int32_t VQ_CALL ShowConfigForm(HWND owner);
+#endif
+#endif
+
+/* The driver's own build declares its entry routine too; a host's DllMain is its own. */
+#if defined(VORQUILL_BUILD) && defined(_WIN32)
+BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved);
 #endif
 
 #ifdef __cplusplus

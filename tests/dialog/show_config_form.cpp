@@ -7,21 +7,18 @@
 #include <cstdio>
 #include <thread>
 
-#include "vorquill.h"
+#include "vorquill_loader.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
     std::fprintf(stderr, "usage: show_config_form DLL RECT_FILE STOP_FILE\n");
     return 2;
   }
-  HMODULE driver = LoadLibraryA(argv[1]);
-  if (driver == nullptr) {
-    std::fprintf(stderr, "cannot load %s\n", argv[1]);
+  VqDriver driver;
+  if (VqLoadDriver(&driver, argv[1]) != VQ_LOAD_OK) {
+    std::fprintf(stderr, "%s\n", driver.message);
     return 1;
   }
-  auto show = reinterpret_cast<VqShowConfigFormFn>(
-      reinterpret_cast<void*>(GetProcAddress(driver, "ShowConfigForm")));
-  if (show == nullptr) return 1;
 
   const char* rectFile = argv[2];
   const char* stopFile = argv[3];
@@ -48,9 +45,9 @@ int main(int argc, char** argv) {
     }
     if (dialog != nullptr) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
   });
-  const int32_t result = show(nullptr);
+  const int32_t result = driver.ShowConfigForm(nullptr);
   closer.join();
   std::printf("ShowConfigForm returned %d\n", static_cast<int>(result));
-  FreeLibrary(driver);
+  VqUnloadDriver(&driver);
   return result == 0 ? 0 : 1;
 }

@@ -54,7 +54,7 @@ foreach(zip ${driver_zip} ${trial_zip})
 endforeach()
 
 zip_listing(${driver_zip} listing)
-expect_entries(${driver_zip} "${listing}" "Vorquill.dll;include/vorquill.h;README.md;LICENSE"
+expect_entries(${driver_zip} "${listing}" "Vorquill.dll;include/vorquill.h;include/vorquill_loader.h;README.md;LICENSE"
                "multicam.dll;.cam;vorquill-grab.exe")
 zip_listing(${trial_zip} listing)
 expect_entries(${trial_zip} "${listing}" "vorquill-grab.exe;Vorquill.dll;multicam.dll;A202k_P48SC.cam;Slow_2fps.cam;vorquill-grab.md;LICENSE"

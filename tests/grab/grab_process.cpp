@@ -36,6 +36,11 @@ void WriteDriverSettings(const TempFolder& folder, const std::string& camera, bo
 }
 
 GrabRun RunGrab(const TempFolder& folder, const std::string& arguments, const GrabUser& user, DWORD limitMs) {
+  return RunProgram(folder, "vorquill-grab.exe", arguments, user, limitMs);
+}
+
+GrabRun RunProgram(const TempFolder& folder, const std::string& program, const std::string& arguments,
+                   const GrabUser& user, DWORD limitMs) {
   GrabRun run;
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE readEnd = nullptr;
@@ -52,7 +57,7 @@ GrabRun RunGrab(const TempFolder& folder, const std::string& arguments, const Gr
   startup.hStdError = writeEnd;
   PROCESS_INFORMATION process{};
   std::string commandLine = "\"";
-  commandLine += folder / "vorquill-grab.exe";
+  commandLine += folder / program;
   commandLine += "\" ";
   commandLine += arguments;
   const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,

@@ -22,6 +22,9 @@ using GrabUser = std::function<void(DWORD processId)>;
 // both output streams on one pipe; runs `user` meanwhile; waits at most `limitMs`.
 GrabRun RunGrab(const TempFolder& folder, const std::string& arguments, const GrabUser& user = nullptr,
                 DWORD limitMs = 120000);
+// The same for any program in `folder`.
+GrabRun RunProgram(const TempFolder& folder, const std::string& program, const std::string& arguments,
+                   const GrabUser& user = nullptr, DWORD limitMs = 120000);
 
 
 // What the folder gets: the driver (or another DLL named Vorquill.dll), the program, and the

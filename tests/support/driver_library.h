@@ -8,34 +8,17 @@
 #include "temp_folder.h"
 #include <gtest/gtest.h>
 
-#include "vorquill.h"
+#include "vorquill_loader.h"
 
-// Every export, resolved by name; a missing one stays null.
-struct DriverExports {
-  VqGrabFn ASyncAbort = nullptr;
-  VqGrabFn ASyncCapture = nullptr;
-  VqASyncStatusFn ASyncStatus = nullptr;
-  VqCloseDriverFn CloseDriver = nullptr;
-  VqDeviceErrorFn DeviceError = nullptr;
-  VqDeviceReadyFn DeviceReady = nullptr;
-  BOOL(WINAPI* DllMain)(HINSTANCE, DWORD, LPVOID) = nullptr;
-  VqTextQueryFn GetDeviceName = nullptr;
-  VqTextQueryFn GetDriverName = nullptr;
-  VqTextQueryFn GetDriverProvider = nullptr;
-  VqTextQueryFn GetDriverVersion = nullptr;
-  VqGetFrameInfoFn GetFrameInfo = nullptr;
-  VqOpenDriverFn OpenDriver = nullptr;
-  VqReadFrameFn ReadFrame = nullptr;
-  VqShowConfigFormFn ShowConfigForm = nullptr;
-  VqGrabFn Snapshot = nullptr;
-};
+// Every export, resolved by name through the public loader.
+using DriverExports = VqDriver;
 
-// The driver's export names with their fixed ordinals.
+// The driver's export names with their fixed ordinals, from the loader's one list.
 struct ExportOrdinal {
   const char* name;
   WORD ordinal;
 };
-extern const ExportOrdinal kDriverExportOrdinals[16];
+extern const ExportOrdinal kDriverExportOrdinals[VQ_DRIVER_EXPORT_COUNT];
 
 std::string DefaultDriverPath();  // bin\Vorquill.dll
 
@@ -47,8 +30,8 @@ class DriverLibrary {
   DriverLibrary(const DriverLibrary&) = delete;
   DriverLibrary& operator=(const DriverLibrary&) = delete;
 
-  bool loaded() const { return module_ != nullptr; }
-  HMODULE module() const { return module_; }
+  bool loaded() const { return exports_.module != nullptr; }
+  HMODULE module() const { return exports_.module; }
   const std::string& path() const { return path_; }
   const DriverExports* operator->() const { return &exports_; }
   // Unloads the DLL now (as FreeLibrary at the end of a host's use); safe to call twice.
@@ -56,8 +39,7 @@ class DriverLibrary {
 
  private:
   std::string path_;
-  HMODULE module_ = nullptr;
-  DriverExports exports_;
+  DriverExports exports_{};
 };
 
 // A test with its own folder as the current directory and a fresh driver loaded from it.

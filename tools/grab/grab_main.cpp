@@ -254,23 +254,18 @@ int main(int argc, char** argv) {
   }
   const std::string dllPath = options.dll.empty() ? DefaultDriverPath() : FullPath(options.dll);
   DriverExports driver;
-  std::vector<std::string> missing;
-  switch (LoadDriverExports(dllPath, &driver, &error, &missing)) {
-    case DriverLoadResult::kNotLoaded:
-      std::fprintf(stderr, "vorquill-grab: cannot load the driver %s (%s)\n", dllPath.c_str(), error.c_str());
+  switch (VqLoadDriver(&driver, dllPath.c_str())) {
+    case VQ_LOAD_NOT_LOADED:
+      std::fprintf(stderr, "vorquill-grab: %s\n", driver.message);
       return kExitDllNotLoaded;
-    case DriverLoadResult::kExportMissing: {
-      std::string names;
-      for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
-      std::fprintf(stderr, "vorquill-grab: %s is not the driver: export%s missing: %s\n", dllPath.c_str(),
-                   missing.size() == 1 ? "" : "s", names.c_str());
+    case VQ_LOAD_EXPORT_MISSING:
+      std::fprintf(stderr, "vorquill-grab: %s\n", driver.message);
       return kExitExportMissing;
-    }
-    case DriverLoadResult::kLoaded:
+    default:
       break;
   }
   const int code = options.config ? RunConfig(driver) : RunGrab(driver, options);
   std::fflush(stdout);
-  UnloadDriverExports(&driver);
+  VqUnloadDriver(&driver);
   return code;
 }
