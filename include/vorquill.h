@@ -50,7 +50,9 @@
  *                  off. Text such as "on", "yes" or "true" reads as 0, i.e. logging off, and
  *                  the next save rewrites it as 0.000000. A missing key turns logging on.
  *   They are read at every OpenDriver and written at every CloseDriver and after OK in the
- *   configuration dialog. While logging is on, CloseDriver ends "Grabber_logfile.txt", and the
+ *   configuration dialog. CloseDriver never writes over what its OpenDriver could not use: a
+ *   settings file another program held open is left as it is, and so is a Camera File longer
+ *   than 255 characters (the open ran on the previous value; the log says which). While logging is on, CloseDriver ends "Grabber_logfile.txt", and the
  *   next line written after it deletes the file and starts it anew: the next OpenDriver, but
  *   also GetDeviceName on the closed driver, or OK in the configuration dialog. A failed
  *   OpenDriver leaves its log open for more lines, so the log that says why it failed

@@ -22,6 +22,8 @@ void AcceptSettings(HWND window) {
   GetDlgItemTextA(window, IDC_CAMERA_FILE, g_editBuffer, sizeof g_editBuffer);
   SetCameraFile(g_editBuffer);
   SetLoggingFlag(IsDlgButtonChecked(window, IDC_LOG_ON) == BST_CHECKED ? 1 : 0);
+  // What the user accepts replaces what the file held, even a value the open could not use.
+  AdoptSettingsInMemory();
   SaveSettings();
   if (DriverIsOpen()) {
     // With the reload flag at 0 the vendor library stays loaded and the settings just chosen

@@ -7,6 +7,7 @@
 #include "log/log.h"
 
 SettingsContext g_settings;
+SettingsReadState g_settingsRead;
 char g_cameraFile[kCameraFileSize] = "A202k_P48SC.cam";
 
 namespace {
@@ -15,6 +16,39 @@ namespace {
 char g_readBuffer[kSettingsReadBufferSize];
 
 bool HavePath() { return g_settings.iniPath[0] != '\0'; }
+
+// The profile functions read a file they cannot open (another program holds it without
+// sharing) as a missing one. Opening it first tells the two apart, and holding it open, shared
+// as they share it, keeps it readable until they have read it.
+HANDLE HoldForReading(DWORD* error) {
+  *error = 0;
+  if (!HavePath()) return INVALID_HANDLE_VALUE;
+  HANDLE file = CreateFileA(g_settings.iniPath, GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD failure = GetLastError();
+    if (failure != ERROR_FILE_NOT_FOUND && failure != ERROR_PATH_NOT_FOUND) *error = failure;
+  }
+  return file;
+}
+
+// LoadSettings' reads, noting in g_settingsRead what could not be used.
+void ReadStoredSettings() {
+  g_settingsRead = {};
+  g_settingsRead.done = true;
+  HANDLE held = HoldForReading(&g_settingsRead.unreadableError);
+  const char* cameraFile = ReadSettingText("Settings", "Camera File", g_cameraFile);
+  // A value that would not fit the field is refused; the camera file keeps its value.
+  const size_t length = strlen(cameraFile);
+  if (length < kCameraFileSize) {
+    std::memcpy(g_cameraFile, cameraFile, length + 1);
+  } else {
+    g_settingsRead.refusedCameraLength = length;
+  }
+  SetLoggingFlag(SettingNumberToFlag(ReadSettingNumber("Settings", "Logging", 1.0f)));
+  if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+}
 
 }  // namespace
 
@@ -60,17 +94,36 @@ bool WriteSettingNumber(const char* section, const char* key, float value) {
 }
 
 void LoadSettings() {
-  const char* cameraFile = ReadSettingText("Settings", "Camera File", g_cameraFile);
-  // A value that would not fit the field is refused; the camera file keeps its value.
-  if (strlen(cameraFile) < kCameraFileSize) std::memcpy(g_cameraFile, cameraFile, strlen(cameraFile) + 1);
-  SetLoggingFlag(SettingNumberToFlag(ReadSettingNumber("Settings", "Logging", 1.0f)));
+  ReadStoredSettings();
+  // Says why the driver runs on other values than the file holds, which stay there untouched.
+  if (g_settingsRead.unreadableError != 0) {
+    LogMessage("Settings Not Read  %i  %s", static_cast<int32_t>(g_settingsRead.unreadableError),
+               g_settings.iniPath);
+  } else if (g_settingsRead.refusedCameraLength != 0) {
+    LogMessage("Camera File Too Long  %s", ReadSettingText("Settings", "Camera File", ""));
+  }
+}
+
+void ReadSettingsOnce() {
+  if (g_settingsRead.done) return;
+  if (!HavePath() && g_driver.module != nullptr) BuildSettingsPaths(g_driver.module);
+  ReadStoredSettings();
 }
 
 void SaveSettings() {
   if (!HavePath() && g_driver.module != nullptr) BuildSettingsPaths(g_driver.module);
+  // Values the last read could not use were never the user's to lose: nothing of a file that
+  // could not be read is written, and a refused camera file stays as written.
+  if (g_settingsRead.unreadableError != 0) return;
   // A failed write leaves the values in memory as they are.
-  WriteSettingText("Settings", "Camera File", g_cameraFile);
+  if (g_settingsRead.refusedCameraLength == 0)
+    WriteSettingText("Settings", "Camera File", g_cameraFile);
   WriteSettingNumber("Settings", "Logging", static_cast<float>(LoggingFlag()));
+}
+
+void AdoptSettingsInMemory() {
+  g_settingsRead.unreadableError = 0;
+  g_settingsRead.refusedCameraLength = 0;
 }
 
 bool SetCameraFile(const char* text) {

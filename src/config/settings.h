@@ -21,6 +21,16 @@ struct SettingsContext {
 
 extern SettingsContext g_settings;
 
+// What the last read of the settings file could not use. A close saves around it, so that a
+// value the driver could not read or take stays in the file as the user left it.
+struct SettingsReadState {
+  bool done = false;            // the settings were read at least once since the DLL loaded
+  DWORD unreadableError = 0;    // nonzero: the file exists but could not be read (Windows error)
+  size_t refusedCameraLength = 0;  // nonzero: the stored "Camera File" was this long and refused
+};
+
+extern SettingsReadState g_settingsRead;
+
 // The camera file handed to the channel; start value "A202k_P48SC.cam".
 extern char g_cameraFile[kCameraFileSize];
 
@@ -37,11 +47,20 @@ bool WriteSettingText(const char* section, const char* key, const char* text);
 bool WriteSettingNumber(const char* section, const char* key, float value);
 
 // Camera file and logging flag from the file; missing keys keep the camera file and turn
-// logging on.
+// logging on. A file that exists but cannot be read, or a camera file too long for the field,
+// gets one log line and is noted in g_settingsRead.
 void LoadSettings();
+// LoadSettings without the log line, and only when nothing was read since the DLL loaded:
+// builds the paths from g_driver.module first when none were built (the dialog before the
+// first open).
+void ReadSettingsOnce();
 // Camera file and logging flag to the file. Builds the paths from g_driver.module first when
-// none were built yet (a save from the dialog before the first open).
+// none were built yet. Writes nothing to a file the last read could not read, and leaves a
+// refused camera file value as it is.
 void SaveSettings();
+// The values in memory are the user's own choice (OK in the dialog): the saves from now on
+// write them whole, over whatever the last read could not use.
+void AdoptSettingsInMemory();
 // Logs `text` as a line of its own, then makes it the camera file. A text longer than 255
 // characters is refused and the camera file keeps its value; returns whether it was taken.
 bool SetCameraFile(const char* text);

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "driver/driver_state.h"
 #include "driver_library.h"
@@ -24,6 +25,7 @@ std::string Upper(std::string text) {
 
 void ResetSettings() {
   g_settings = SettingsContext{};
+  g_settingsRead = SettingsReadState{};
   std::strcpy(g_cameraFile, "Start.cam");
   SetLoggingFlag(7);
   g_driver.module = nullptr;
@@ -241,6 +243,112 @@ INSTANTIATE_TEST_SUITE_P(
                       CameraFileCase{"255_characters", std::string(255, 'f'), true},
                       CameraFileCase{"256_characters", std::string(256, 'f'), false},
                       CameraFileCase{"1000_characters", std::string(1000, 'f'), false}));
+
+// What a read could not use stays in the file through the next save, and says so in one line;
+// the user's own choice (adopting the values in memory) is then saved whole.
+struct KeptCase {
+  const char* name;
+  std::string file;          // the INI before the read; empty: no file
+  bool locked;               // another program holds it without sharing during the read
+  std::string cameraFile;    // the camera file in memory after the read
+  std::string logLine;       // the read's own log line; empty: none
+  std::string savedFile;     // the INI after the next save ("<ini path>" stands for the path)
+};
+
+void PrintTo(const KeptCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingsKept : public SettingsFile, public ::testing::WithParamInterface<KeptCase> {};
+
+TEST_P(SettingsKept, SaveLeavesWhatTheReadCouldNotUseUntilTheValuesAreAdopted) {
+  const KeptCase& c = GetParam();
+  if (!c.file.empty()) {
+    ASSERT_TRUE(WriteWholeFile(IniPath(), c.file));
+  }
+  if (c.locked) {
+    FileLock lock(IniPath());
+    ASSERT_TRUE(lock.held());
+    LoadSettings();
+  } else {
+    LoadSettings();
+  }
+  EXPECT_EQ(std::string(g_cameraFile), c.cameraFile);
+  EXPECT_EQ(LoggingFlag(), 1);
+  std::vector<std::string> expectedLog;
+  if (!c.logLine.empty()) {
+    std::string line = c.logLine;
+    const size_t at = line.find("<ini path>");
+    if (at != std::string::npos) line.replace(at, 10, IniPath());
+    expectedLog = {"Log Open", line};
+  }
+  EXPECT_EQ(LogMessages(folder_ / "Grabber_logfile.txt"), expectedLog);
+
+  SaveSettings();
+  EXPECT_EQ(ReadWholeFile(IniPath()), c.savedFile);
+  AdoptSettingsInMemory();
+  SaveSettings();
+  EXPECT_EQ(ReadWholeFile(IniPath()),
+            "[Settings]\r\nCamera File=" + c.cameraFile + "\r\nLogging=1.000000\r\n");
+}
+
+const std::string kOwnFile = "[Settings]\r\nCamera File=mine.cam\r\nLogging=0\r\n";
+const std::string k259(259, 'c');
+std::string CameraFileOn(const std::string& camera, const char* logging) {
+  return "[Settings]\r\nCamera File=" + camera + "\r\nLogging=" + logging + "\r\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsKept,
+    ::testing::Values(
+        // Sharing violation: the profile functions read it as missing, and the save writes
+        // nothing of the start values over it.
+        KeptCase{"locked", kOwnFile, true, "Start.cam", "Settings Not Read  32  <ini path>",
+                 kOwnFile},
+        KeptCase{"camera_256_characters", CameraFileOn(k256, "1"), false, "Start.cam",
+                 "Camera File Too Long  " + k256, CameraFileOn(k256, "1.000000")},
+        KeptCase{"camera_259_characters", CameraFileOn(k259, "1"), false, "Start.cam",
+                 "Camera File Too Long  " + k259, CameraFileOn(k259, "1.000000")},
+        KeptCase{"camera_255_characters", CameraFileOn(k255, "1"), false, k255, "",
+                 CameraFileOn(k255, "1.000000")},
+        // A missing file is a fresh installation: the first save writes it.
+        KeptCase{"no_file", "", false, "Start.cam", "", CameraFileOn("Start.cam", "1.000000")}));
+
+TEST_F(SettingsFile, ReadOnceBuildsThePathReadsQuietlyAndOnlyOnce) {
+  g_settings = SettingsContext{};
+  g_driver.module = module_.get();
+  ASSERT_TRUE(WriteWholeFile(IniPath(), CameraFileOn(k256, "1")));
+  ReadSettingsOnce();
+  EXPECT_EQ(std::string(g_settings.iniPath), IniPath());
+  EXPECT_STREQ(g_cameraFile, "Start.cam");
+  EXPECT_EQ(LoggingFlag(), 1);
+  EXPECT_EQ(g_settingsRead.refusedCameraLength, 256u);
+  EXPECT_FALSE(FileExists(folder_ / "Grabber_logfile.txt")) << "the quiet read wrote a line";
+
+  // Read already: a second call leaves the values in memory alone.
+  ASSERT_TRUE(WriteWholeFile(IniPath(), CameraFileOn("later.cam", "0")));
+  ReadSettingsOnce();
+  EXPECT_STREQ(g_cameraFile, "Start.cam");
+  EXPECT_EQ(LoggingFlag(), 1);
+  LoadSettings();
+  EXPECT_STREQ(g_cameraFile, "later.cam");
+  EXPECT_EQ(LoggingFlag(), 0);
+  EXPECT_EQ(g_settingsRead.refusedCameraLength, 0u);
+}
+
+TEST_F(SettingsFile, ReadOnceOfALockedFileWritesNoLineAndTheSaveNothing) {
+  g_settings = SettingsContext{};
+  g_driver.module = module_.get();
+  ASSERT_TRUE(WriteWholeFile(IniPath(), kOwnFile));
+  {
+    FileLock lock(IniPath());
+    ASSERT_TRUE(lock.held());
+    ReadSettingsOnce();
+  }
+  EXPECT_EQ(g_settingsRead.unreadableError, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(LoggingFlag(), 1);
+  EXPECT_FALSE(FileExists(folder_ / "Grabber_logfile.txt")) << "the quiet read wrote a line";
+  SaveSettings();
+  EXPECT_EQ(ReadWholeFile(IniPath()), kOwnFile);
+}
 
 struct ModuleNameCase {
   const char* name;

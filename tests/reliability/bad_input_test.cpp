@@ -284,11 +284,13 @@ void WriteIni(const std::string& folder, const std::string& camera, const std::s
 }
 
 std::string ReadBack(const std::string& folder, const char* key) {
-  std::vector<char> value(8192);
+  std::vector<char> value(16384);
   GetPrivateProfileStringA("Settings", key, "(missing)", value.data(), static_cast<DWORD>(value.size()),
                            Ini(folder).c_str());
   return value.data();
 }
+
+const std::string kCamera10000(10000, 'c');
 
 const FileCase kFileCases[] = {
     // Missing keys: the camera file keeps its start value and logging turns on.
@@ -310,9 +312,10 @@ const FileCase kFileCases[] = {
        WriteWholeFile(Ini(f), text);
      },
      64, "small.cam", "0.000000"},
-    // Longer than the 255 characters the camera file holds: refused, the start value stays.
-    {"CameraFileValueOf10000Characters", [](const std::string& f) { WriteIni(f, std::string(10000, 'c'), "1"); },
-     1004, "A202k_P48SC.cam", "1.000000"},
+    // Longer than the 255 characters the camera file holds: refused, the open runs on the start
+    // value, and the close leaves the user's value in the file.
+    {"CameraFileValueOf10000Characters", [](const std::string& f) { WriteIni(f, kCamera10000, "1"); },
+     1004, kCamera10000.c_str(), "1.000000"},
     {"IniCannotBeWritten", [](const std::string& f) { WriteIni(f, "small.cam", "2"); }, 64, "small.cam", "2",
      FileCase::kIniHeldDuringClose},
     {"LogIsADirectory",

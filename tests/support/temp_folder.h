@@ -12,6 +12,22 @@ std::string ReadWholeFile(const std::string& path);
 bool WriteWholeFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 
+// Holds an existing file open without sharing, as another program may: until Release (or the
+// end of the scope) nobody else can open it, for reading or writing.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path);
+  ~FileLock() { Release(); }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  bool held() const { return handle_ != nullptr; }
+  void Release();
+
+ private:
+  void* handle_ = nullptr;  // the open file, null once released (or when the open failed)
+};
+
 class TempFolder {
  public:
   TempFolder();
