@@ -52,7 +52,8 @@
  *   They are read at every OpenDriver and written at every CloseDriver and after OK in the
  *   configuration dialog. CloseDriver never writes over what its OpenDriver could not use: a
  *   settings file another program held open is left as it is, and so is a Camera File longer
- *   than 255 characters (the open ran on the previous value; the log says which). While logging is on, CloseDriver ends "Grabber_logfile.txt", and the
+ *   than 255 characters (the open ran on the previous value; the log says which).
+ *   While logging is on, CloseDriver ends "Grabber_logfile.txt", and the
  *   next line written after it deletes the file and starts it anew: the next OpenDriver, but
  *   also GetDeviceName on the closed driver, or OK in the configuration dialog. A failed
  *   OpenDriver leaves its log open for more lines, so the log that says why it failed
@@ -219,7 +220,9 @@ typedef BOOL(WINAPI* VqDllMainFn)(HINSTANCE module, DWORD reason, LPVOID reserve
    and log" above) and, while the driver is open, reopens the channel on the new camera file
    (last error VQ_ERROR_OPEN_FAILED if that reopen fails; the driver stays open until
    CloseDriver). Returns 1 after OK, 0 after Cancel, -1 when the dialog cannot be created. Any
-   state; last error otherwise unchanged. */
+   state; last error otherwise unchanged. Before the first OpenDriver it reads the INI file
+   itself, so it shows the stored settings (a fresh installation's: A202k_P48SC.cam, logging
+   on) and OK without a change keeps them. */
 
 /* BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved)
    The DLL's entry routine, also exported by name. Process and thread attach set the last error

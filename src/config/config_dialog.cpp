@@ -78,6 +78,9 @@ INT_PTR CALLBACK ConfigDialogProc(HWND window, UINT message, WPARAM first, LPARA
 }
 
 extern "C" int32_t VQ_CALL ShowConfigForm(HWND owner) {
+  // Before the first open nothing has read the file yet: show what it holds, not the start
+  // values, so that OK without a change keeps the user's settings.
+  ReadSettingsOnce();
   return static_cast<int32_t>(
       DialogBoxParamA(g_driver.module, "FrameGrabberConfig", owner, ConfigDialogProc, 0));
 }

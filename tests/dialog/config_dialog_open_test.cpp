@@ -132,6 +132,73 @@ TEST_F(OpenDialogTest, OkRestartsTheChannelOnThePickedCameraKeepingTheBoardLoade
   EXPECT_EQ(Setting("Camera File"), picked);
 }
 
+TEST_F(OpenDialogTest, OkBeforeTheFirstOpenKeepsTheCameraFileTheOpenThenUses) {
+  const std::string stored = BoardCamera("Mono8_640x480.cam");
+  WriteSettings(stored, "0");
+  Seen seen;
+  const DialogRun run = Run([&](HWND dialog) {
+    seen.cameraFile = ControlText(dialog, kCameraFileText);
+    seen.logOn = IsChecked(dialog, kLogOnBox);
+    Click(dialog, IDOK);
+  });
+  ASSERT_TRUE(run.appeared);
+  EXPECT_EQ(run.result, 1);
+  EXPECT_EQ(seen.cameraFile, stored);
+  EXPECT_FALSE(seen.logOn);
+  EXPECT_EQ(Setting("Camera File"), stored);
+  EXPECT_EQ(Setting("Logging"), "0.000000");
+
+  ASSERT_EQ(driver_->OpenDriver(), 0);
+  EXPECT_EQ(Milestones(Board().Journal()), OpenMilestones(1, stored));
+  int32_t width = 0, height = 0, bits = 0, depth = 0;
+  driver_->GetFrameInfo(&width, &height, &bits, &depth);
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(bits, 8);
+}
+
+// A fresh installation: OK writes the start values and its camera file line starts a log, which
+// the first open continues with another "Log Open".
+TEST_F(OpenDialogTest, FreshInstallOkStartsTheLogTheFirstOpenContinues) {
+  ASSERT_TRUE(CopyFileA(BoardCamera(kDefaultCameraFile).c_str(),
+                        (folder_ / kDefaultCameraFile).c_str(), FALSE));
+  const DialogRun run = Run([](HWND dialog) { Click(dialog, IDOK); });
+  ASSERT_TRUE(run.appeared);
+  EXPECT_EQ(run.result, 1);
+  EXPECT_EQ(ReadWholeFile(IniPath()),
+            "[Settings]\r\nCamera File=A202k_P48SC.cam\r\nLogging=1.000000\r\n");
+  EXPECT_EQ(LogMessages(LogPath()), (std::vector<std::string>{"Log Open", kDefaultCameraFile}));
+
+  ASSERT_EQ(driver_->OpenDriver(), 0);
+  ASSERT_EQ(driver_->CloseDriver(), 0);
+  std::vector<std::string> expected = {"Log Open", kDefaultCameraFile, "Log Open"};
+  for (const auto& part : {OpenLog(kDefaultCameraFile), {"Close Driver", "Log Close"}}) {
+    expected.insert(expected.end(), part.begin(), part.end());
+  }
+  EXPECT_EQ(LogMessages(LogPath()), expected);
+}
+
+// A stored camera file too long for the driver survives an open and a close untouched; OK in
+// the dialog is the user's choice and replaces it with what the dialog showed.
+TEST_F(OpenDialogTest, RefusedCameraFileStaysInTheFileUntilOkReplacesIt) {
+  const std::string stored = PathOfLength(256);
+  WriteSettings(stored, "1");
+  ASSERT_EQ(driver_->OpenDriver(), 0);
+  ASSERT_EQ(driver_->CloseDriver(), 0);
+  EXPECT_EQ(Setting("Camera File"), stored);
+  const std::vector<std::string> log = LogMessages(LogPath());
+  EXPECT_NE(std::find(log.begin(), log.end(), "Camera File Too Long  " + stored), log.end());
+
+  std::string shown;
+  const DialogRun run = Run([&](HWND dialog) {
+    shown = ControlText(dialog, kCameraFileText);
+    Click(dialog, IDOK);
+  });
+  EXPECT_EQ(run.result, 1);
+  EXPECT_EQ(shown, kDefaultCameraFile);
+  EXPECT_EQ(Setting("Camera File"), kDefaultCameraFile);
+  EXPECT_EQ(Setting("Logging"), "1.000000");
+}
+
 // Ways the board can refuse the restart's channel.
 struct RestartFailure {
   const char* option;  // a board option that fails the next call of its kind once

@@ -13,35 +13,98 @@
 
 namespace {
 
-TEST_F(ConfigDialogTest, OpensWithTheStartValuesBeforeAnyOpen) {
+// Before any open the dialog reads the settings file itself: it shows what is stored (or a
+// fresh installation's values), Cancel leaves the file as it was, and OK without a change keeps
+// the stored values.
+struct StoredCase {
+  const char* name;
+  std::string file;           // the settings file; empty: none
+  std::string shownCamera;
+  bool shownLogOn;
+  std::string savedCamera;    // "Camera File" after OK
+  const char* savedLogging;   // "Logging" after OK
+  bool okLogs;                // logging was on at OK: its camera file line starts a log
+};
+
+void PrintTo(const StoredCase& c, std::ostream* os) { *os << c.name; }
+
+class BeforeAnyOpen : public ConfigDialogTest, public ::testing::WithParamInterface<StoredCase> {};
+
+TEST_P(BeforeAnyOpen, ShowsTheStoredSettingsAndOkUnchangedKeepsThem) {
+  const StoredCase& c = GetParam();
+  if (!c.file.empty()) {
+    ASSERT_TRUE(WriteWholeFile(IniPath(), c.file));
+  }
   const Seen seen = Look();
-  EXPECT_EQ(seen.cameraFile, kDefaultCameraFile);
-  EXPECT_FALSE(seen.logOn);
+  EXPECT_EQ(seen.cameraFile, c.shownCamera);
+  EXPECT_EQ(seen.logOn, c.shownLogOn);
+  if (c.file.empty()) {
+    EXPECT_FALSE(FileExists(IniPath())) << "Cancel wrote a settings file";
+  } else {
+    EXPECT_EQ(ReadWholeFile(IniPath()), c.file) << "Cancel changed the settings file";
+  }
+  EXPECT_FALSE(FileExists(LogPath())) << "reading the settings wrote a log line";
+
+  const DialogRun run = Run([](HWND dialog) { Click(dialog, IDOK); });
+  ASSERT_TRUE(run.appeared);
+  EXPECT_EQ(run.result, 1);
+  EXPECT_EQ(Setting("Camera File"), c.savedCamera);
+  EXPECT_EQ(Setting("Logging"), c.savedLogging);
+  const std::vector<std::string> expectedLog =
+      c.okLogs ? std::vector<std::string>{"Log Open", c.shownCamera} : std::vector<std::string>{};
+  EXPECT_EQ(LogMessages(LogPath()), expectedLog);
+  EXPECT_EQ(GetModuleHandleA("multicam.dll"), nullptr) << "the vendor library was loaded";
 }
+
+std::string StoredFile(const std::string& camera, const char* logging) {
+  return "[Settings]\r\nCamera File=" + camera + "\r\nLogging=" + logging + "\r\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BeforeAnyOpen,
+    ::testing::Values(
+        // A missing "Logging" key turns logging on.
+        StoredCase{"NoFile", "", kDefaultCameraFile, true, kDefaultCameraFile, "1.000000", true},
+        StoredCase{"LoggingOn", StoredFile("Mono8_640x480.cam", "1"), "Mono8_640x480.cam", true,
+                   "Mono8_640x480.cam", "1.000000", true},
+        StoredCase{"LoggingOffPathWithSpaces",
+                   StoredFile("C:\\cameras\\line scan 2k.cam", "0.000000"),
+                   "C:\\cameras\\line scan 2k.cam", false, "C:\\cameras\\line scan 2k.cam",
+                   "0.000000", false},
+        StoredCase{"NoLoggingKey", "[Settings]\r\nCamera File=x.cam\r\n", "x.cam", true, "x.cam",
+                   "1.000000", true},
+        // Only a flag of exactly 1 shows as on, and OK stores what is shown.
+        StoredCase{"LoggingTwo", StoredFile("x.cam", "2"), "x.cam", false, "x.cam", "0.000000",
+                   true},
+        // Too long for the driver: the start value is shown, and OK is the user's choice.
+        StoredCase{"CameraFileOf256Characters", StoredFile(PathOfLength(256), "1"), kDefaultCameraFile,
+                   true, kDefaultCameraFile, "1.000000", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConfigDialogTest, OkWhileClosedStoresAndSavesWithoutTouchingTheBoard) {
   const std::string cameraFile = "C:\\cameras\\line scan 2k.cam";
   const DialogRun run = Run([&](HWND dialog) {
     SetControlText(dialog, kCameraFileText, cameraFile);
-    Click(dialog, kLogOnBox);
+    Click(dialog, kLogOnBox);  // on for a fresh installation: off
     Click(dialog, IDOK);
   });
   ASSERT_TRUE(run.appeared);
   EXPECT_EQ(run.result, 1);
 
   EXPECT_EQ(Setting("Camera File"), cameraFile);
-  EXPECT_EQ(Setting("Logging"), "1.000000");
+  EXPECT_EQ(Setting("Logging"), "0.000000");
   EXPECT_EQ(GetModuleHandleA("multicam.dll"), nullptr) << "the vendor library was loaded";
   EXPECT_EQ(driver_->DeviceReady(), 0);
   EXPECT_EQ(driver_->DeviceError(), 0);
 
   const Seen again = Look();
   EXPECT_EQ(again.cameraFile, cameraFile);
-  EXPECT_TRUE(again.logOn);
+  EXPECT_FALSE(again.logOn);
 }
 
 TEST_F(ConfigDialogTest, CameraFileIsLoggedBeforeTheNewLoggingFlagApplies) {
   // Turning logging on: the camera file line is written while logging is still off.
+  ASSERT_TRUE(WriteWholeFile(IniPath(), "[Settings]\r\nLogging=0\r\n"));
   Run([](HWND dialog) {
     Click(dialog, kLogOnBox);
     Click(dialog, IDOK);
@@ -70,7 +133,7 @@ TEST_F(ConfigDialogTest, CancelChangesNothing) {
 
   const Seen again = Look();
   EXPECT_EQ(again.cameraFile, kDefaultCameraFile);
-  EXPECT_FALSE(again.logOn);
+  EXPECT_TRUE(again.logOn);
 }
 
 TEST_F(ConfigDialogTest, PickerOffersCameraFilesOnlyAndShowsThePickedPath) {

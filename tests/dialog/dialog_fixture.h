@@ -13,6 +13,11 @@
 
 inline constexpr char kDefaultCameraFile[] = "A202k_P48SC.cam";
 
+// A camera file path of exactly `length` characters (at least 8), on no disk of this machine.
+inline std::string PathOfLength(size_t length) {
+  return "C:\\" + std::string(length - 7, 'p') + ".cam";
+}
+
 // What the user saw when the dialog opened.
 struct Seen {
   std::string cameraFile;
