@@ -58,10 +58,8 @@ void BuildSettingsPaths(HMODULE module) {
   modulePath[sizeof modulePath - 1] = '\0';  // older systems leave a cut name unterminated
   SettingsPaths paths;
   MakeSettingsPaths(modulePath, &paths);
-  g_settings.module = module;
+  static_assert(sizeof g_settings.iniPath == sizeof paths.iniPath);
   std::memcpy(g_settings.iniPath, paths.iniPath, sizeof paths.iniPath);
-  std::memcpy(g_settings.directoryPath, paths.directoryPath, sizeof paths.directoryPath);
-  std::memcpy(g_settings.baseName, paths.baseName, sizeof paths.baseName);
 }
 
 const char* ReadSettingText(const char* section, const char* key, const char* defaultText) {

@@ -13,10 +13,7 @@ constexpr size_t kSettingsReadBufferSize = 4000;
 
 // Where the settings live; empty until the first BuildSettingsPaths.
 struct SettingsContext {
-  HMODULE module = nullptr;                  // the module the paths were built from
-  char iniPath[kSettingsPathSize] = {};      // directory path + base name + ".ini"
-  char directoryPath[kSettingsPathSize] = {};  // drive and directory, ending in "\" or "/"
-  char baseName[kSettingsPathSize] = {};     // the module's upper-cased name, no extension
+  char iniPath[kSettingsPathSize] = {};  // directory path + base name + ".ini" (settings_format.h)
 };
 
 extern SettingsContext g_settings;
@@ -34,7 +31,7 @@ extern SettingsReadState g_settingsRead;
 // The camera file handed to the channel; start value "A202k_P48SC.cam".
 extern char g_cameraFile[kCameraFileSize];
 
-// Fills g_settings from the module's own file name.
+// Builds g_settings' INI path from the module's own file name.
 void BuildSettingsPaths(HMODULE module);
 
 // Reads `key` as a number; a missing key reads as `defaultValue`, text that is no number as 0.

@@ -167,7 +167,6 @@ TEST_F(SettingsFile, SaveBeforeAnyPathBuildsItFromTheDriverModule) {
   SetLoggingFlag(0);
   SaveSettings();
   EXPECT_EQ(std::string(g_settings.iniPath), IniPath());
-  EXPECT_EQ(g_settings.module, module_.get());
   EXPECT_EQ(ReadWholeFile(IniPath()), "[Settings]\r\nCamera File=dialog.cam\r\nLogging=0.000000\r\n");
 }
 
@@ -370,9 +369,6 @@ TEST_P(SettingsPathFromModule, BaseNameIsUpperCaseBeforeLowerCaseIni) {
   ModuleCopy module(folder, c.fileName);
   ASSERT_NE(module.get(), nullptr);
   BuildSettingsPaths(module.get());
-  EXPECT_EQ(g_settings.module, module.get());
-  EXPECT_EQ(std::string(g_settings.directoryPath), Upper(folder.path()));
-  EXPECT_EQ(std::string(g_settings.baseName), c.baseName);
   EXPECT_EQ(std::string(g_settings.iniPath), Upper(folder.path()) + c.baseName + ".ini");
   SaveSettings();
   EXPECT_TRUE(FileExists(g_settings.iniPath));
