@@ -24,9 +24,9 @@ struct LogState {
 
 LogState g_log;
 
-// Held for the whole of StartLog, LogLine and CloseLog. A critical section may be entered
-// again by the thread that holds it, as the three call one another; it is made when the library
-// is loaded, before any line can be written, and needs no thread runtime of its own.
+// Taken once by each of StartLog, LogLine and CloseLog and held for the whole call; what they
+// share runs in the ...Locked functions below, which expect it held. A critical section is made
+// when the library is loaded, before any line can be written, and needs no thread runtime.
 class LogLock {
  public:
   LogLock() { InitializeCriticalSection(&section_); }
@@ -64,6 +64,24 @@ void AppendLine(const char* text) {
   if (out != line) std::free(out);
 }
 
+// Creates the file when no run is started, then writes "Log Open".
+void StartLogLocked() {
+  if (!g_log.started) {
+    DeleteFileA(kLogFileName);
+    // Created now, empty, and closed at once. If it cannot be created the run still counts as
+    // started: its lines are then lost one by one, as any line whose open fails.
+    if (FILE* file = std::fopen(kLogFileName, "wt")) std::fclose(file);
+    g_log.startTick = GetTickCount();
+    g_log.started = true;
+  }
+  AppendLine("Log Open");
+}
+
+void LogLineLocked(const char* text) {
+  if (!g_log.started) StartLogLocked();
+  AppendLine(text);
+}
+
 }  // namespace
 
 void SetLoggingFlag(int32_t flag) { g_log.loggingFlag.store(flag, std::memory_order_release); }
@@ -73,28 +91,19 @@ int32_t LoggingFlag() { return g_log.loggingFlag.load(std::memory_order_acquire)
 void StartLog() {
   if (!LoggingOn()) return;
   std::lock_guard<LogLock> hold(g_logLock);
-  if (!g_log.started) {
-    DeleteFileA(kLogFileName);
-    // Created now, empty, and closed at once. If it cannot be created the run still counts as
-    // started: its lines are then lost one by one, as any line whose open fails.
-    if (FILE* file = std::fopen(kLogFileName, "wt")) std::fclose(file);
-    g_log.startTick = GetTickCount();
-    g_log.started = true;
-  }
-  LogLine("Log Open");
+  StartLogLocked();
 }
 
 void LogLine(const char* text) {
   if (!LoggingOn()) return;
   std::lock_guard<LogLock> hold(g_logLock);
-  if (!g_log.started) StartLog();
-  AppendLine(text);
+  LogLineLocked(text);
 }
 
 int32_t CloseLog() {
   std::lock_guard<LogLock> hold(g_logLock);
   if (!LoggingOn() || !g_log.started) return 0;
-  LogLine("Log Close");
+  LogLineLocked("Log Close");
   g_log.started = false;
   return 0;
 }

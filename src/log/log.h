@@ -1,5 +1,6 @@
 // The diagnostic log: timestamped lines in "Grabber_logfile.txt", one run from StartLog to
-// CloseLog. Every part of the driver writes through LogLine (or LogMessage for the catalogue).
+// CloseLog. Every part of the driver writes through LogLine, or through LogMessage for a line
+// with values ("McCreateNm %i").
 #pragma once
 
 #include <cstdint>
@@ -25,8 +26,8 @@ int32_t CloseLog();
 void SetLoggingFlag(int32_t flag);
 int32_t LoggingFlag();
 
-// Formats one catalogue message into a bounded buffer and writes it with LogLine. `format` is
-// always one of the catalogue's constants; names (camera file, device) go in as "%s" arguments.
+// Formats one message into a bounded buffer and writes it with LogLine. `format` is always a
+// literal of the driver's own; names (camera file, device) go in as "%s" arguments.
 // Returns before formatting when logging is off: this sits on the frame-read path.
 void LogMessage(const char* format, ...) VQ_PRINTF_FORMAT(1, 2);
 
