@@ -3,13 +3,18 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 
 struct DriverState {
   int32_t open = 0;          // 1 while a channel is open; set and cleared by OpenDriver/CloseDriver
-  int32_t lastError = 0;     // what DeviceError returns (VQ_ERROR_ values of vorquill.h)
+  // What DeviceError returns (VQ_ERROR_ values of vorquill.h). Atomic: DllMain clears it on
+  // whichever thread starts in the process, the vendor library's own among them, while an
+  // export on the host's thread may be writing it.
+  std::atomic<int32_t> lastError{0};
   HMODULE module = nullptr;  // this DLL's instance handle, recorded by DllMain
 };
+static_assert(std::atomic<int32_t>::is_always_lock_free, "DllMain may not wait on a lock");
 
 extern DriverState g_driver;
 
