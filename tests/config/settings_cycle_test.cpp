@@ -9,12 +9,34 @@
 #include <string>
 #include <vector>
 
-#include "board_fixture.h"
+#include "board_library.h"
+#include "driver_library.h"
+#include "line_match.h"
+#include "log_file.h"
 
 namespace {
 
-class SettingsCycle : public BoardDriverTest {
+// As a host runs: the board and the camera files sit beside it and only the driver loads the
+// board, so each close really unloads it.
+class SettingsCycle : public DriverTest {
  protected:
+  void SetUp() override {
+    ASSERT_TRUE(driver_.loaded());
+    ASSERT_TRUE(CopyFileA(DefaultBoardPath().c_str(), (folder_ / "multicam.dll").c_str(), FALSE));
+    for (const char* camera : {"A202k_P48SC.cam", "Mono8_640x480.cam"}) {
+      ASSERT_TRUE(CopyFileA((BoardFolder() + camera).c_str(), (folder_ / camera).c_str(), FALSE));
+    }
+  }
+  void TearDown() override {
+    if (driver_->DeviceReady() == 1) driver_->CloseDriver();
+  }
+
+  std::string IniPath() const { return folder_ / "VORQUILL.ini"; }
+  std::vector<std::string> Log() const { return LogMessages(folder_ / "Grabber_logfile.txt"); }
+  void WriteSettings(const std::string& cameraFile, const std::string& logging) const {
+    ASSERT_TRUE(WriteWholeFile(IniPath(), "[Settings]\r\nCamera File=" + cameraFile +
+                                              "\r\nLogging=" + logging + "\r\n"));
+  }
   std::string Stored(const char* key) const {
     std::vector<char> value(8192);
     GetPrivateProfileStringA("Settings", key, "<missing>", value.data(),
