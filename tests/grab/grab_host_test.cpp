@@ -231,18 +231,51 @@ TEST_F(GrabHostTest, ConfigCancelChangesNothing) {
   ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "Mono16_640x480.cam", false));
   const std::string before = ReadWholeFile(folder_ / "VORQUILL.ini");
   bool appeared = false;
+  char shown[256] = {};
+  LRESULT logOn = -1;
   const GrabRun config = RunGrab(folder_, "--config", [&](DWORD processId) {
     HWND dialog = WaitForProcessDialog(processId, "Frame Grabber Settings");
     if (dialog == nullptr) return;
     appeared = true;
+    // The dialog comes before any open: it shows what the settings file holds.
+    SendMessageA(GetDlgItem(dialog, 1001), WM_GETTEXT, sizeof shown, reinterpret_cast<LPARAM>(shown));
+    logOn = SendMessageA(GetDlgItem(dialog, 1003), BM_GETCHECK, 0, 0);
     SendMessageA(GetDlgItem(dialog, 1001), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Mono8_640x480.cam"));
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
   });
   ASSERT_TRUE(config.finished) << config.output;
   ASSERT_TRUE(appeared) << config.output;
+  EXPECT_STREQ(shown, "Mono16_640x480.cam");
+  EXPECT_EQ(logOn, BST_UNCHECKED);
   EXPECT_EQ(config.exitCode, static_cast<DWORD>(kExitSuccess)) << config.output;
   EXPECT_TRUE(Contains(config.output, "Configuration: cancelled")) << config.output;
   EXPECT_EQ(ReadWholeFile(folder_ / "VORQUILL.ini"), before);
+}
+
+// The user's own settings survive an OK that changes nothing: the next run still uses them.
+TEST_F(GrabHostTest, ConfigOkUnchangedKeepsTheStoredSettings) {
+  ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));
+  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "Mono16_640x480.cam", true));
+  bool appeared = false;
+  const GrabRun config = RunGrab(folder_, "--config", [&](DWORD processId) {
+    HWND dialog = WaitForProcessDialog(processId, "Frame Grabber Settings");
+    if (dialog == nullptr) return;
+    appeared = true;
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+  });
+  ASSERT_TRUE(config.finished) << config.output;
+  ASSERT_TRUE(appeared) << config.output;
+  EXPECT_TRUE(Contains(config.output, "Configuration: OK")) << config.output;
+
+  const std::string ini = folder_ / "VORQUILL.ini";
+  char camera[256] = {}, logging[64] = {};
+  GetPrivateProfileStringA("Settings", "Camera File", "", camera, sizeof camera, ini.c_str());
+  GetPrivateProfileStringA("Settings", "Logging", "", logging, sizeof logging, ini.c_str());
+  EXPECT_STREQ(camera, "Mono16_640x480.cam");
+  EXPECT_STREQ(logging, "1.000000");
+  const GrabRun info = RunGrab(folder_, "--info");
+  EXPECT_EQ(info.exitCode, static_cast<DWORD>(kExitSuccess)) << info.output;
+  EXPECT_TRUE(Contains(info.output, "Frame     640 x 480 pixels, 16 bits per pixel")) << info.output;
 }
 
 TEST_F(GrabHostTest, LogPointedToOnOpenFailureIsTheDriversOwn) {
