@@ -203,33 +203,34 @@ INSTANTIATE_TEST_SUITE_P(
                     {"usage: vorquill-grab", "exit codes:", "  6  not every grab delivered a frame"}}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
-// --config: the driver's dialog appears in vorquill-grab's process; OK stores the camera file
-// beside the driver, where the next run uses it.
-TEST_F(GrabHostTest, ConfigOkStoresTheCameraForTheNextRun) {
-  ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));
-  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "", false));
-  bool appeared = false;
-  const GrabRun config = RunGrab(folder_, "--config", [&](DWORD processId) {
-    HWND dialog = WaitForProcessDialog(processId, "Frame Grabber Settings");
-    if (dialog == nullptr) return;
-    appeared = true;
-    SendMessageA(GetDlgItem(dialog, 1001), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Mono8_640x480.cam"));
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-  });
-  ASSERT_TRUE(config.finished) << config.output;
-  ASSERT_TRUE(appeared) << config.output;
-  EXPECT_EQ(config.exitCode, static_cast<DWORD>(kExitSuccess)) << config.output;
-  EXPECT_TRUE(Contains(config.output, "Configuration: OK")) << config.output;
+// --config: the driver's dialog appears in vorquill-grab's process, before any open, showing
+// what the settings file beside the driver holds; OK stores what it shows for the next run,
+// Cancel leaves the file as it was.
+struct ConfigCase {
+  const char* name;
+  const char* storedCamera;  // in the settings file; empty: no key
+  bool storedLogging;
+  const char* shownCamera;   // what the dialog shows
+  bool shownLogOn;
+  const char* typedCamera;   // typed by the user; null: nothing typed
+  int button;
+  const char* output;        // vorquill-grab's line
+  const char* savedCamera;   // the settings file afterwards
+  const char* savedLogging;
+  bool fileUntouched;        // byte for byte as before
+  const char* nextRunFrame;  // the next run's frame line
+};
 
-  const GrabRun info = RunGrab(folder_, "--info");
-  EXPECT_EQ(info.exitCode, static_cast<DWORD>(kExitSuccess)) << info.output;
-  EXPECT_TRUE(Contains(info.output, "Frame     640 x 480 pixels, 8 bits per pixel, frame depth 1")) << info.output;
-}
+void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_F(GrabHostTest, ConfigCancelChangesNothing) {
+class GrabConfigTest : public GrabHostTest, public ::testing::WithParamInterface<ConfigCase> {};
+
+TEST_P(GrabConfigTest, DialogShowsTheStoredSettingsAndTheNextRunUsesWhatItSaved) {
+  const ConfigCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));
-  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "Mono16_640x480.cam", false));
-  const std::string before = ReadWholeFile(folder_ / "VORQUILL.ini");
+  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, c.storedCamera, c.storedLogging));
+  const std::string ini = folder_ / "VORQUILL.ini";
+  const std::string before = ReadWholeFile(ini);
   bool appeared = false;
   char shown[256] = {};
   LRESULT logOn = -1;
@@ -237,46 +238,49 @@ TEST_F(GrabHostTest, ConfigCancelChangesNothing) {
     HWND dialog = WaitForProcessDialog(processId, "Frame Grabber Settings");
     if (dialog == nullptr) return;
     appeared = true;
-    // The dialog comes before any open: it shows what the settings file holds.
     SendMessageA(GetDlgItem(dialog, 1001), WM_GETTEXT, sizeof shown, reinterpret_cast<LPARAM>(shown));
     logOn = SendMessageA(GetDlgItem(dialog, 1003), BM_GETCHECK, 0, 0);
-    SendMessageA(GetDlgItem(dialog, 1001), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Mono8_640x480.cam"));
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+    if (c.typedCamera != nullptr) {
+      SendMessageA(GetDlgItem(dialog, 1001), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.typedCamera));
+    }
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, c.button)));
   });
   ASSERT_TRUE(config.finished) << config.output;
   ASSERT_TRUE(appeared) << config.output;
-  EXPECT_STREQ(shown, "Mono16_640x480.cam");
-  EXPECT_EQ(logOn, BST_UNCHECKED);
+  EXPECT_STREQ(shown, c.shownCamera);
+  EXPECT_EQ(logOn, c.shownLogOn ? BST_CHECKED : BST_UNCHECKED);
   EXPECT_EQ(config.exitCode, static_cast<DWORD>(kExitSuccess)) << config.output;
-  EXPECT_TRUE(Contains(config.output, "Configuration: cancelled")) << config.output;
-  EXPECT_EQ(ReadWholeFile(folder_ / "VORQUILL.ini"), before);
-}
+  EXPECT_TRUE(Contains(config.output, c.output)) << config.output;
 
-// The user's own settings survive an OK that changes nothing: the next run still uses them.
-TEST_F(GrabHostTest, ConfigOkUnchangedKeepsTheStoredSettings) {
-  ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));
-  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "Mono16_640x480.cam", true));
-  bool appeared = false;
-  const GrabRun config = RunGrab(folder_, "--config", [&](DWORD processId) {
-    HWND dialog = WaitForProcessDialog(processId, "Frame Grabber Settings");
-    if (dialog == nullptr) return;
-    appeared = true;
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-  });
-  ASSERT_TRUE(config.finished) << config.output;
-  ASSERT_TRUE(appeared) << config.output;
-  EXPECT_TRUE(Contains(config.output, "Configuration: OK")) << config.output;
-
-  const std::string ini = folder_ / "VORQUILL.ini";
   char camera[256] = {}, logging[64] = {};
   GetPrivateProfileStringA("Settings", "Camera File", "", camera, sizeof camera, ini.c_str());
   GetPrivateProfileStringA("Settings", "Logging", "", logging, sizeof logging, ini.c_str());
-  EXPECT_STREQ(camera, "Mono16_640x480.cam");
-  EXPECT_STREQ(logging, "1.000000");
+  EXPECT_STREQ(camera, c.savedCamera);
+  EXPECT_STREQ(logging, c.savedLogging);
+  if (c.fileUntouched) {
+    EXPECT_EQ(ReadWholeFile(ini), before);
+  }
+
   const GrabRun info = RunGrab(folder_, "--info");
   EXPECT_EQ(info.exitCode, static_cast<DWORD>(kExitSuccess)) << info.output;
-  EXPECT_TRUE(Contains(info.output, "Frame     640 x 480 pixels, 16 bits per pixel")) << info.output;
+  EXPECT_TRUE(Contains(info.output, c.nextRunFrame)) << info.output;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, GrabConfigTest,
+    ::testing::Values(
+        ConfigCase{"OkStoresTheTypedCamera", "", false, "A202k_P48SC.cam", false, "Mono8_640x480.cam", IDOK,
+                   "Configuration: OK", "Mono8_640x480.cam", "0.000000", false,
+                   "Frame     640 x 480 pixels, 8 bits per pixel, frame depth 1"},
+        ConfigCase{"CancelChangesNothing", "Mono16_640x480.cam", false, "Mono16_640x480.cam", false,
+                   "Mono8_640x480.cam", IDCANCEL, "Configuration: cancelled", "Mono16_640x480.cam", "0.000000",
+                   true, "Frame     640 x 480 pixels, 16 bits per pixel"},
+        // The user's own settings survive an OK that changes nothing.
+        ConfigCase{"OkUnchangedKeepsTheStoredSettings", "Mono16_640x480.cam", true, "Mono16_640x480.cam", true,
+                   nullptr, IDOK, "Configuration: OK", "Mono16_640x480.cam", "1.000000", false,
+                   "Frame     640 x 480 pixels, 16 bits per pixel"}),
+    [](const ::testing::TestParamInfo<ConfigCase>& info) { return std::string(info.param.name); });
 
 TEST_F(GrabHostTest, LogPointedToOnOpenFailureIsTheDriversOwn) {
   ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, false));
