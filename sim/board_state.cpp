@@ -72,12 +72,18 @@ int64_t FramePeriodUs(const Channel& channel) {
   return static_cast<int64_t>(std::llround(1e6 / channel.camera.frameRate));
 }
 
+namespace {
+// Read when the board is loaded. A function-local static would need the C++ runtime's guard,
+// which brings in a thread library whose per-thread records and TLS slot outlive an unload.
+const int64_t g_counterFrequency = [] {
+  LARGE_INTEGER f;
+  QueryPerformanceFrequency(&f);
+  return static_cast<int64_t>(f.QuadPart);
+}();
+}  // namespace
+
 int64_t NowUs() {
-  static const int64_t frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return static_cast<int64_t>(f.QuadPart);
-  }();
+  const int64_t frequency = g_counterFrequency;
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
   return static_cast<int64_t>(now.QuadPart / frequency * 1000000 + now.QuadPart % frequency * 1000000 / frequency);

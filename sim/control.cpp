@@ -50,7 +50,7 @@ int32_t CopyOut(const std::string& text, char* out, int32_t capacity) {
 extern "C" {
 
 void SIM_API SimReset(void) {
-  try {
+  {
     BoardLock lock;
     if (OnFrameThread()) return;  // from inside a callback: the thread cannot wait for itself
     StopFrameThread();
@@ -65,10 +65,10 @@ void SIM_API SimReset(void) {
     g_board.framesDelivered = 0;
     g_board.framesSkipped = 0;
     g_board.framesAborted = 0;
+    g_board.fillsStarted = 0;
     JournalSetLimit(kDefaultJournalLimit);
     JournalClear();
     ViolationClear();
-  } catch (...) {
   }
 }
 
@@ -93,21 +93,13 @@ int32_t SIM_API SimSetOption(const char* name, int32_t value) {
 int32_t SIM_API SimSetText(const char* name, const char* text) {
   if (name == nullptr || std::strcmp(name, "BoardName") != 0) return -1;
   if (text == nullptr || std::strlen(text) > kLongestBoardName) return -2;
-  try {
-    BoardLock lock;
-    g_board.boardName = text;
-    return 0;
-  } catch (...) {
-    return -2;
-  }
+  BoardLock lock;
+  g_board.boardName = text;
+  return 0;
 }
 
 int32_t SIM_API SimGetJournal(char* out, int32_t capacity) {
-  try {
-    return CopyOut(JournalText(), out, capacity);
-  } catch (...) {
-    return CopyOut("", out, capacity);
-  }
+  return CopyOut(JournalText(), out, capacity);
 }
 
 void SIM_API SimClearJournal(void) { JournalClear(); }
@@ -121,6 +113,7 @@ int32_t SIM_API SimGetCounter(const char* name) {
   if (counter == "FramesDelivered") return g_board.framesDelivered;
   if (counter == "FramesSkipped") return g_board.framesSkipped;
   if (counter == "FramesAborted") return g_board.framesAborted;
+  if (counter == "FillsStarted") return g_board.fillsStarted;
   if (counter == "FrameNumber") return static_cast<int32_t>(g_board.frameNumber);
   if (counter == "CallbacksRunning") return g_board.callbacksRunning;
   // Low 31 bits of the microsecond clock (QueryPerformanceCounter) at the last frame signal.
@@ -132,11 +125,7 @@ int32_t SIM_API SimGetCounter(const char* name) {
 }
 
 int32_t SIM_API SimGetViolations(char* out, int32_t capacity) {
-  try {
-    return CopyOut(ViolationText(), out, capacity);
-  } catch (...) {
-    return CopyOut("", out, capacity);
-  }
+  return CopyOut(ViolationText(), out, capacity);
 }
 
 }  // extern "C"

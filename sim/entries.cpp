@@ -1,6 +1,6 @@
 // The thirteen entries a driver calls. Each takes the board lock for its whole run (the frame
-// thread never holds it while a callback runs, so a callback may call any of them), journals
-// itself when it returns, and never lets an exception out.
+// thread never holds it while a callback runs, so a callback may call any of them) and
+// journals itself when it returns.
 #include <cstring>
 #include <string>
 
@@ -12,13 +12,11 @@
 
 namespace {
 
+// The board is built without exceptions (see cxx_runtime.cpp): the C++ library's own
+// failures, out of memory above all, end the process.
 template <typename Body>
-int32_t Guarded(Body&& body) noexcept {
-  try {
-    return body();
-  } catch (...) {
-    return kMcOutOfResources;
-  }
+int32_t RunEntry(Body&& body) {
+  return body();
 }
 
 void Journal(const char* entry, const std::string& args, int32_t status) {
@@ -215,7 +213,7 @@ std::string ObjectList() {
 extern "C" {
 
 int32_t MC_API McOpenDriver(void* reserved) {
-  return Guarded([&] {
+  return RunEntry([&] {
     BoardLock lock;
     int32_t status = kMcOk;
     if (g_board.driverOpen) {
@@ -234,7 +232,7 @@ int32_t MC_API McOpenDriver(void* reserved) {
 }
 
 int32_t MC_API McCloseDriver(void) {
-  return Guarded([&] {
+  return RunEntry([&] {
     BoardLock lock;
     int32_t status = kMcOk;
     if (!g_board.driverOpen) {
@@ -260,7 +258,7 @@ int32_t MC_API McCloseDriver(void) {
 }
 
 int32_t MC_API McCreate(int32_t model, uint32_t* handle) {
-  return Guarded([&] {
+  return RunEntry([&] {
     BoardLock lock;
     int32_t status = kMcOk;
     if (!g_board.driverOpen) {
@@ -279,7 +277,7 @@ int32_t MC_API McCreate(int32_t model, uint32_t* handle) {
 }
 
 int32_t MC_API McCreateNm(const char* name, uint32_t* handle) {
-  return Guarded([&] {
+  return RunEntry([&] {
     BoardLock lock;
     int32_t status = kMcOk;
     if (!g_board.driverOpen) {
@@ -303,7 +301,7 @@ int32_t MC_API McCreateNm(const char* name, uint32_t* handle) {
 }
 
 int32_t MC_API McDelete(uint32_t handle) {
-  return Guarded([&] {
+  return RunEntry([&] {
     BoardLock lock;
     int32_t status = kMcOk;
     if (!g_board.driverOpen) {
@@ -328,7 +326,7 @@ int32_t MC_API McDelete(uint32_t handle) {
 }
 
 int32_t MC_API McStartAcq(void) {
-  return Guarded([&] {
+  return RunEntry([&] {
     BoardLock lock;
     int32_t status = kMcOk;
     if (!g_board.driverOpen) {
@@ -345,7 +343,7 @@ int32_t MC_API McStartAcq(void) {
 }
 
 int32_t MC_API McStopAcq(void) {
-  return Guarded([&] {
+  return RunEntry([&] {
     BoardLock lock;
     int32_t status = kMcOk;
     if (!g_board.driverOpen) {
@@ -362,7 +360,7 @@ int32_t MC_API McStopAcq(void) {
 }
 
 int32_t MC_API McSetParamInt(uint32_t handle, int32_t param, int32_t value) {
-  return Guarded([&] {
+  return RunEntry([&] {
     BoardLock lock;
     const int32_t status = SetValue("McSetParamInt", handle, param, value);
     Journal("McSetParamInt", Args({HandleName(handle), JournalHex(param), std::to_string(value)}), status);
@@ -371,7 +369,7 @@ int32_t MC_API McSetParamInt(uint32_t handle, int32_t param, int32_t value) {
 }
 
 int32_t MC_API McSetParamInst(uint32_t handle, int32_t param, uint32_t value) {
-  return Guarded([&] {
+  return RunEntry([&] {
     BoardLock lock;
     const int32_t status = SetValue("McSetParamInst", handle, param, static_cast<int32_t>(value));
     const std::string shown = IsAttachSlot(param) && value != 0 ? HandleName(value) : JournalAddress(value);
@@ -381,7 +379,7 @@ int32_t MC_API McSetParamInst(uint32_t handle, int32_t param, uint32_t value) {
 }
 
 int32_t MC_API McSetParamStr(uint32_t handle, int32_t param, const char* text) {
-  return Guarded([&] {
+  return RunEntry([&] {
     BoardLock lock;
     int32_t status = kMcOk;
     Channel* channel = FindChannel(handle);
@@ -405,7 +403,7 @@ int32_t MC_API McSetParamStr(uint32_t handle, int32_t param, const char* text) {
 }
 
 int32_t MC_API McGetParamInt(uint32_t handle, int32_t param, int32_t* value) {
-  return Guarded([&] {
+  return RunEntry([&] {
     BoardLock lock;
     int32_t status;
     if (!g_board.driverOpen) {
@@ -429,7 +427,7 @@ int32_t MC_API McGetParamInt(uint32_t handle, int32_t param, int32_t* value) {
 }
 
 int32_t MC_API McGetParamStr(uint32_t handle, int32_t param, char* text, int32_t capacity) {
-  return Guarded([&] {
+  return RunEntry([&] {
     BoardLock lock;
     int32_t status = kMcOk;
     const std::string* source = nullptr;
@@ -459,7 +457,7 @@ int32_t MC_API McGetParamStr(uint32_t handle, int32_t param, char* text, int32_t
 }
 
 int32_t MC_API McRegisterCallback(uint32_t handle, McCallback callback, uint32_t context) {
-  return Guarded([&] {
+  return RunEntry([&] {
     BoardLock lock;
     int32_t status = kMcOk;
     if (!g_board.driverOpen) {

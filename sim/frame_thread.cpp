@@ -81,6 +81,7 @@ void DeliverFrame(uint32_t handle) {
   uint8_t* memory = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(buffer->address));
   const uint32_t frame = g_board.frameNumber;
   const DWORD fillDelayMs = static_cast<DWORD>(g_board.options.fillDelayMs);
+  ++g_board.fillsStarted;
   ReleaseSRWLockExclusive(&g_board.lock);
   FillPattern(memory, frame, camera.width, camera.height, camera.bytesPerPixel);
   if (fillDelayMs > 0) Sleep(fillDelayMs);

@@ -9,6 +9,8 @@ set(VQ_SIM_SOURCES
   entries.cpp
   frame_thread.cpp
   journal.cpp
+  load_report.cpp
+  cxx_runtime.cpp
   unsupported_entries.cpp)
 list(TRANSFORM VQ_SIM_PORTABLE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 list(TRANSFORM VQ_SIM_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

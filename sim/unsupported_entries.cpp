@@ -9,21 +9,17 @@
 
 namespace {
 
-int32_t Unsupported(const char* entry, std::initializer_list<std::string> args) noexcept {
-  try {
-    BoardLock lock;
-    const int32_t status = g_board.driverOpen ? kMcNotSupported : kMcNotOpen;
-    std::string line = std::string(entry) + "(";
-    bool first = true;
-    for (const std::string& arg : args) {
-      line += (first ? "" : ", ") + arg;
-      first = false;
-    }
-    JournalAdd(line + ") -> " + std::to_string(status));
-    return status;
-  } catch (...) {
-    return kMcOutOfResources;
+int32_t Unsupported(const char* entry, std::initializer_list<std::string> args) {
+  BoardLock lock;
+  const int32_t status = g_board.driverOpen ? kMcNotSupported : kMcNotOpen;
+  std::string line = std::string(entry) + "(";
+  bool first = true;
+  for (const std::string& arg : args) {
+    line += (first ? "" : ", ") + arg;
+    first = false;
   }
+  JournalAdd(line + ") -> " + std::to_string(status));
+  return status;
 }
 
 std::string Name(uint32_t handle) {
@@ -42,12 +38,7 @@ std::string Out(const void* pointer) { return JournalOut(pointer, false, ""); }
 }  // namespace
 
 // Handle names are formatted before Unsupported takes the lock (SRW locks do not nest).
-#define MC_UNSUPPORTED(entry, ...)                          \
-  try {                                                     \
-    return Unsupported(entry, {__VA_ARGS__});               \
-  } catch (...) {                                           \
-    return kMcOutOfResources;                               \
-  }
+#define MC_UNSUPPORTED(entry, ...) return Unsupported(entry, {__VA_ARGS__});
 
 extern "C" {
 

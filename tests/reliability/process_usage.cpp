@@ -64,6 +64,13 @@ int64_t CountHandlesInSystemTable() {
   return count;
 }
 
+int64_t FirstFreeTlsSlot() {
+  const DWORD slot = TlsAlloc();
+  if (slot == TLS_OUT_OF_INDEXES) return -1;
+  TlsFree(slot);
+  return slot;
+}
+
 }  // namespace
 
 ProcessUsage MeasureProcessUsage() {
@@ -82,16 +89,20 @@ ProcessUsage MeasureProcessUsage() {
     usage.handles = CountHandlesInSystemTable();
   }
   usage.threads = CountThreads();
+  usage.firstFreeTlsSlot = FirstFreeTlsSlot();
   return usage;
 }
 
 std::string DescribeChange(const ProcessUsage& before, const ProcessUsage& after) {
-  char text[256];
-  std::snprintf(text, sizeof text, "private %+lld bytes (%lld -> %lld), handles %+lld (%lld), threads %+lld (%lld)",
+  char text[320];
+  std::snprintf(text, sizeof text,
+                "private %+lld bytes (%lld -> %lld), handles %+lld (%lld), threads %+lld (%lld), "
+                "first free TLS slot %lld -> %lld",
                 static_cast<long long>(after.privateBytes - before.privateBytes),
                 static_cast<long long>(before.privateBytes), static_cast<long long>(after.privateBytes),
                 static_cast<long long>(after.handles - before.handles), static_cast<long long>(before.handles),
-                static_cast<long long>(after.threads - before.threads), static_cast<long long>(before.threads));
+                static_cast<long long>(after.threads - before.threads), static_cast<long long>(before.threads),
+                static_cast<long long>(before.firstFreeTlsSlot), static_cast<long long>(after.firstFreeTlsSlot));
   return text;
 }
 

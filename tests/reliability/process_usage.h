@@ -8,11 +8,15 @@ struct ProcessUsage {
   int64_t privateBytes = 0;  // committed memory of this process alone
   int64_t handles = 0;
   int64_t threads = 0;
+  // The lowest thread-local-storage index free: it moves up when a slot is taken and never
+  // given back.
+  int64_t firstFreeTlsSlot = -1;
 };
 
 ProcessUsage MeasureProcessUsage();
 
-// "private +12345 bytes, handles +0, threads +0" from `before` to `after`.
+// "private +12345 bytes, handles +0, threads +0, first free TLS slot 5 -> 5" from `before`
+// to `after`.
 std::string DescribeChange(const ProcessUsage& before, const ProcessUsage& after);
 
 // The number of cycles to run: VQ_STRESS_CYCLES when set to a positive number, else `fallback`.
