@@ -3,9 +3,37 @@
 
 #include <commdlg.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "config/file_filter.h"
+
+namespace {
+
+using GetOpenFileNameFn = BOOL(WINAPI*)(OPENFILENAMEA*);
+
+// The common-dialog library is loaded when the picker is first shown, not with the driver: a
+// host that never opens the picker never pays for it (under Wine each load of it leaves a
+// named mutex of the print spooler behind, so a host that loads and unloads the driver would
+// leak one handle per cycle). Once loaded it stays, for the life of the process: the user
+// opens the picker again and again, and releasing it at the driver's unload would mean
+// FreeLibrary under the loader lock.
+std::atomic<HMODULE> g_commonDialogs{nullptr};
+
+GetOpenFileNameFn OpenFileDialog() {
+  HMODULE library = g_commonDialogs.load();
+  if (library == nullptr) {
+    HMODULE loaded = LoadLibraryA("comdlg32.dll");
+    if (loaded == nullptr) return nullptr;
+    // Two pickers shown at once: the first load is kept, the other reference given back.
+    if (!g_commonDialogs.compare_exchange_strong(library, loaded)) FreeLibrary(loaded);
+    else library = loaded;
+  }
+  return reinterpret_cast<GetOpenFileNameFn>(
+      reinterpret_cast<void*>(GetProcAddress(library, "GetOpenFileNameA")));
+}
+
+}  // namespace
 
 int32_t PickFile(const char* title, HWND owner, char* out, size_t outBytes, uint32_t flags) {
   char filter[kFileFilterBytes];
@@ -27,9 +55,11 @@ int32_t PickFile(const char* title, HWND owner, char* out, size_t outBytes, uint
   dialog.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
   // The dialog may leave the process in the chosen file's folder (OFN_NOCHANGEDIR does not
   // hold for the open dialog), and the host's current directory is where the log goes.
+  const GetOpenFileNameFn openFileDialog = OpenFileDialog();
+  if (openFileDialog == nullptr) return 0;
   char previous[MAX_PATH] = {};
   const DWORD kept = GetCurrentDirectoryA(sizeof previous, previous);
-  const BOOL chosen = GetOpenFileNameA(&dialog);
+  const BOOL chosen = openFileDialog(&dialog);
   if (kept > 0 && kept < sizeof previous) SetCurrentDirectoryA(previous);
   if (!chosen) return 0;
 

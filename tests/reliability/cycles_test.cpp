@@ -1,5 +1,8 @@
-// Open/close cycles, succeeding and failing: the process and the board are back where they
-// started afterwards. VQ_STRESS_CYCLES sets the count (./run stress: 10 000).
+// Open/close cycles, succeeding and failing, and loads and unloads of the driver: the process
+// and the board are back where they started afterwards. The test holds neither the board nor
+// anything else a host would not: the driver loads and unloads the board at every cycle, and
+// the board reports its counters at each unload. VQ_STRESS_CYCLES sets the count (./run
+// stress: 10 000).
 #include <windows.h>
 
 #include <chrono>
@@ -15,7 +18,9 @@ enum class CycleKind { GrabAndRead, ChannelCreationFailsTwice, LibraryMissing };
 struct CycleCase {
   const char* name;
   CycleKind kind;
-  const char* logging;  // the settings file's "Logging" value
+  const char* logging;       // the settings file's "Logging" value
+  const char* boardOptions;  // applied at each load of the board
+  int boardLoadsPerCycle;
 };
 
 void PrintTo(const CycleCase& c, std::ostream* os) { *os << c.name; }
@@ -35,6 +40,7 @@ std::string ExpectNothingLeftBehind(const ProcessUsage& before, const ProcessUsa
   EXPECT_LE(after.privateBytes - before.privateBytes, kPrivateBytesMargin) << change;
   EXPECT_LE(after.handles - before.handles, kHandleMargin) << change;
   EXPECT_LE(after.threads - before.threads, kThreadMargin) << change;
+  EXPECT_EQ(after.firstFreeTlsSlot, before.firstFreeTlsSlot) << change;
   return change;
 }
 
@@ -46,9 +52,7 @@ class ReliabilityCycles : public ReliabilityTest, public ::testing::WithParamInt
     switch (GetParam().kind) {
       case CycleKind::GrabAndRead:
         return NormalCycle();
-      case CycleKind::ChannelCreationFailsTwice:
-        board_->SetOption("FailCreateNm", 2);
-        [[fallthrough]];
+      case CycleKind::ChannelCreationFailsTwice:  // once at each of the open's two loads
       case CycleKind::LibraryMissing: {
         const int32_t r = d.OpenDriver();
         if (r != 1 || d.DeviceError() != 1 || d.DeviceReady() != 0) {
@@ -64,7 +68,11 @@ class ReliabilityCycles : public ReliabilityTest, public ::testing::WithParamInt
 
 TEST_P(ReliabilityCycles, LeaveNoMemoryHandleThreadOrBoardObjectBehind) {
   const CycleCase& c = GetParam();
-  ASSERT_NO_FATAL_FAILURE(Load(c.kind != CycleKind::LibraryMissing, c.logging));
+  if (c.kind == CycleKind::LibraryMissing) {
+    ASSERT_NO_FATAL_FAILURE(Load(false, c.logging));
+  } else {
+    ASSERT_NO_FATAL_FAILURE(LoadWithBoardBeside(c.logging, c.boardOptions));
+  }
   const int cycles = CyclesFromEnvironment(500);
 
   for (int i = 0; i < kWarmUpCycles; ++i) ASSERT_EQ(Cycle(), "") << "warm-up cycle " << i;
@@ -87,6 +95,9 @@ TEST_P(ReliabilityCycles, LeaveNoMemoryHandleThreadOrBoardObjectBehind) {
   EXPECT_EQ(failed, 0) << first;
   const std::string change = ExpectNothingLeftBehind(before, after);
   EXPECT_TRUE(BoardReleased());
+  EXPECT_EQ(ReadBoardReports(BoardReportPath()).size(),
+            static_cast<size_t>(c.boardLoadsPerCycle) * (kWarmUpCycles + cycles))
+      << "the board was not loaded and unloaded at every cycle";
   if (c.kind == CycleKind::GrabAndRead && std::string(c.logging) != "0") {
     // The last run's log reads whole, from its "Log Open" to its "Log Close".
     std::string error;
@@ -105,26 +116,33 @@ TEST_P(ReliabilityCycles, LeaveNoMemoryHandleThreadOrBoardObjectBehind) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ReliabilityCycles,
-    ::testing::Values(CycleCase{"GrabAndReadLogged", CycleKind::GrabAndRead, "1"},
-                      CycleCase{"GrabAndReadUnlogged", CycleKind::GrabAndRead, "0"},
-                      CycleCase{"ChannelCreationFailsTwice", CycleKind::ChannelCreationFailsTwice, "1"},
-                      CycleCase{"LibraryMissing", CycleKind::LibraryMissing, "1"}),
+    ::testing::Values(CycleCase{"GrabAndReadLogged", CycleKind::GrabAndRead, "1", "", 1},
+                      CycleCase{"GrabAndReadUnlogged", CycleKind::GrabAndRead, "0", "", 1},
+                      CycleCase{"ChannelCreationFailsTwice", CycleKind::ChannelCreationFailsTwice, "1",
+                                "FailCreateNm=1", 2},
+                      CycleCase{"LibraryMissing", CycleKind::LibraryMissing, "1", "", 0}),
     [](const ::testing::TestParamInfo<CycleCase>& info) { return std::string(info.param.name); });
 
-// A host that loads the driver for each use and unloads it again. Disabled: under Wine every
-// load and unload of the DLL still leaves one handle behind (it was 3 while the DLL carried the
-// static thread library, which a bare test DLL holding one std::mutex showed to leak 2); the
-// last one is not found yet. Run it with --gtest_also_run_disabled_tests.
-using ReliabilityLoadCycles = ReliabilityTest;
+// A host that loads the driver for each use and unloads it again, with or without using it.
+struct LoadCycleCase {
+  const char* name;
+  bool use;  // an open, snapshot, read and close between the load and the unload
+  int cycles;
+};
 
-TEST_F(ReliabilityLoadCycles, DISABLED_LoadUseUnloadCyclesLeaveNothingBehind) {
-  ASSERT_NO_FATAL_FAILURE(Load(true, "1"));
-  const int cycles = CyclesFromEnvironment(500) / 5;
+void PrintTo(const LoadCycleCase& c, std::ostream* os) { *os << c.name; }
+
+class ReliabilityLoadCycles : public ReliabilityTest, public ::testing::WithParamInterface<LoadCycleCase> {};
+
+TEST_P(ReliabilityLoadCycles, LeaveNothingBehind) {
+  const LoadCycleCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(LoadWithBoardBeside("1"));
+  const int cycles = CyclesFromEnvironment(c.cycles);
   auto cycle = [&] {
     driver_.reset();
     driver_ = std::make_unique<DriverLibrary>(folder_);
     if (!driver_->loaded()) return std::string("load failed");
-    return NormalCycle();
+    return c.use ? NormalCycle() : std::string();
   };
   for (int i = 0; i < kWarmUpCycles; ++i) ASSERT_EQ(cycle(), "") << "warm-up cycle " << i;
   const ProcessUsage before = MeasureProcessUsage();
@@ -134,11 +152,20 @@ TEST_F(ReliabilityLoadCycles, DISABLED_LoadUseUnloadCyclesLeaveNothingBehind) {
     const std::string fault = cycle();
     if (!fault.empty() && failed++ == 0) first = "cycle " + std::to_string(i) + ": " + fault;
   }
+  driver_.reset();
   const ProcessUsage after = MeasureProcessUsage();
   EXPECT_EQ(failed, 0) << first;
   const std::string change = ExpectNothingLeftBehind(before, after);
   EXPECT_TRUE(BoardReleased());
-  std::printf("LoadUseUnload: %d cycles; %s\n", cycles, change.c_str());
+  EXPECT_EQ(ReadBoardReports(BoardReportPath()).size(), c.use ? static_cast<size_t>(kWarmUpCycles + cycles) : 0u);
+  std::printf("%s: %d cycles; %s\n", c.name, cycles, change.c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(Uses, ReliabilityLoadCycles,
+                         ::testing::Values(LoadCycleCase{"LoadUnload", false, 2000},
+                                           LoadCycleCase{"LoadUseUnload", true, 500}),
+                         [](const ::testing::TestParamInfo<LoadCycleCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,17 +23,31 @@ struct SmallCamera {
 };
 inline constexpr SmallCamera kSmallCamera{"small.cam", 64, 48, 3, 1000};
 
+// What the board wrote at one unload (sim/README.md, VQ_SIM_REPORT).
+struct BoardUnloadReport {
+  std::map<std::string, int32_t> counters;
+  std::vector<std::string> violations;
+};
+std::vector<BoardUnloadReport> ReadBoardReports(const std::string& path);
+
 class ReliabilityTest : public ::testing::Test {
  protected:
   // Loads the board (unless `withBoard` is false, so "multicam.dll" cannot be found) and then
   // the driver; writes the small camera and settings naming it.
   void Load(bool withBoard, const std::string& logging = "1");
+  // As a host runs: the board is copied beside the driver and the test does not hold it, so
+  // the driver loads and unloads it at every open and close. `boardOptions` are applied at
+  // each of its loads ("Name=Value;..."); it reports to BoardReportPath() at each unload.
+  void LoadWithBoardBeside(const std::string& logging, const std::string& boardOptions = "");
   void TearDown() override;
 
   void WriteSettings(const std::string& cameraFile, const std::string& logging) const;
+  void WriteCameraAndSettings(const std::string& logging) const;  // the small camera
   std::string LogPath() const { return folder_ / "Grabber_logfile.txt"; }
   std::string IniPath() const { return folder_ / "VORQUILL.ini"; }
-  // BoardReleased of the board, when one is loaded.
+  std::string BoardReportPath() const { return folder_ / "board-report.txt"; }
+  // The board's violations and any object, driver or acquisition it still holds; with the
+  // board beside the driver, what it reported at every unload, and that it is unloaded.
   ::testing::AssertionResult BoardReleased() const;
   // One open, snapshot, read of the small camera's first frame and close; a description of
   // the first thing that went wrong, or empty.
@@ -42,4 +57,5 @@ class ReliabilityTest : public ::testing::Test {
   CurrentDirectory cwd_{folder_.path()};
   std::unique_ptr<BoardLibrary> board_;
   std::unique_ptr<DriverLibrary> driver_;
+  bool boardBeside_ = false;
 };
