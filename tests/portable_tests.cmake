@@ -12,7 +12,8 @@ set(VQ_DRIVER_PORTABLE_TESTS
 set(VQ_GRAB_PORTABLE_TESTS
   grab/image_writer_test.cpp
   grab/grab_options_test.cpp
-  grab/grab_stats_test.cpp)
+  grab/grab_stats_test.cpp
+  grab/open_log_test.cpp)
 set(VQ_GRAB_TEST_PORTABLE_SOURCES
   grab/decoded_picture.cpp
   grab/stb_read.cpp)

@@ -162,6 +162,7 @@ struct FailureCase {
   const char* arguments;
   GrabExitCode code;
   std::vector<const char*> messages;  // each must appear in the output
+  std::vector<const char*> absent = {};  // none may
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -179,6 +180,7 @@ TEST_P(GrabFailureTest, ReportsAndExitsWithItsCode) {
   ASSERT_TRUE(run.finished) << run.output;
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(c.code)) << run.output;
   for (const char* message : c.messages) EXPECT_TRUE(Contains(run.output, message)) << message << "\n" << run.output;
+  for (const char* message : c.absent) EXPECT_FALSE(Contains(run.output, message)) << message << "\n" << run.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -190,18 +192,59 @@ INSTANTIATE_TEST_SUITE_P(
                     kExitDllNotLoaded, {"cannot load the driver ", "\\other\\Vorquill.dll"}},
         FailureCase{"ADllWithoutTheExports", DriverCopy::kBoardAsDriver, false, false, "", kExitExportMissing,
                     {"is not the driver: exports missing: ASyncAbort, ASyncCapture, ASyncStatus, CloseDriver"}},
+        // The system's text for a file that is no program has an insert: it is filled.
+        FailureCase{"DllThatIsNoProgram", DriverCopy::kReal, true, false, "--dll VORQUILL.ini", kExitDllNotLoaded,
+                    {"cannot load the driver ", "\\VORQUILL.ini (error 193: "}, {"%1"}},
+        // The log's own words, not only its name.
         FailureCase{"OpenFailsWithLogging", DriverCopy::kReal, false, true, "", kExitOpenFailed,
                     {"OpenDriver failed (result 1, DeviceError 1)", "the driver's log says why: ",
-                     "\\Grabber_logfile.txt"}},
+                     "\\Grabber_logfile.txt:", "\n    Time  0.0", " => Missing multicam.dll"}},
         FailureCase{"OpenFailsWithoutLogging", DriverCopy::kReal, false, false, "", kExitOpenFailed,
                     {"OpenDriver failed (result 1, DeviceError 1)", "logging is off", "--config"}},
-        FailureCase{"PictureCannotBeWritten", DriverCopy::kReal, true, false,
-                    "--frames 1 --out \"no such folder\\frame.png\"", kExitWriteFailed, {"cannot create "}},
+        // What the picture needs is known right after the open: nothing is grabbed for it.
+        FailureCase{"PictureFolderMissing", DriverCopy::kReal, true, false,
+                    "--frames 1 --out \"no such folder\\frame.png\"", kExitWriteFailed,
+                    {"cannot create no such folder\\frame.png: its folder does not exist; nothing was grabbed"},
+                    {"Grabbing", "Summary"}},
+        FailureCase{"ColourFrameAsPgm", DriverCopy::kReal, true, false, "--frames 1 --out frame.pgm", kExitWriteFailed,
+                    {"a colour frame cannot be saved as .pgm", "nothing was grabbed"}, {"Grabbing", "Summary"}},
         FailureCase{"BadArgument", DriverCopy::kReal, true, false, "--frames many", kExitBadArguments,
                     {"--frames needs a whole number", "vorquill-grab --help"}},
         FailureCase{"Help", DriverCopy::kNone, false, false, "--help", kExitSuccess,
                     {"usage: vorquill-grab", "exit codes:", "  6  not every grab delivered a frame"}}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// A camera file the board refuses: the open goes on with the board's own settings, and the
+// log's line for the refused step is shown as a warning; a camera it knows gives none.
+struct RefusalCase {
+  const char* name;
+  const char* camera;
+  bool warned;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class GrabRefusedStepTest : public ::testing::TestWithParam<RefusalCase> {
+ protected:
+  TempFolder folder_;
+};
+
+TEST_P(GrabRefusedStepTest, IsAWarningWithTheLogsLine) {
+  const RefusalCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));
+  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, c.camera, true));
+  const GrabRun run = RunGrab(folder_, "--frames 1");
+  ASSERT_TRUE(run.finished) << run.output;
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitSuccess)) << run.output;
+  EXPECT_TRUE(Contains(run.output, "frames delivered  1 of 1")) << run.output;
+  EXPECT_EQ(Contains(run.output, "warning: the board refused a step of the open"), c.warned) << run.output;
+  EXPECT_EQ(Contains(run.output, " => McSetParamStr -4  " + std::string(c.camera)), c.warned) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, GrabRefusedStepTest,
+                         ::testing::Values(RefusalCase{"UnknownCamera", "NoSuch.cam", true},
+                                           RefusalCase{"KnownCamera", "Mono8_640x480.cam", false}),
+                         [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 // --config: the driver's dialog appears in vorquill-grab's process, before any open, showing
 // what the settings file beside the driver holds; OK stores what it shows for the next run,

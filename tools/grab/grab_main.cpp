@@ -12,6 +12,7 @@
 #include "grab_options.h"
 #include "grab_stats.h"
 #include "image_writer.h"
+#include "open_log.h"
 #include "status_line.h"
 
 namespace {
@@ -66,17 +67,47 @@ FILETIME StartOfRun() {
   return FILETIME{value.LowPart, value.HighPart};
 }
 
+// The driver's log in the current directory, when the driver wrote it during this run.
+bool ReadLogOfThisRun(const FILETIME& runStart, std::string* path, std::string* text) {
+  *path = CurrentFolder() + kLogFileName;
+  if (!LogWrittenSince(*path, runStart)) return false;
+  std::FILE* file = std::fopen(path->c_str(), "rb");
+  if (file == nullptr) return false;
+  char chunk[4096];
+  text->clear();
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text->append(chunk, got);
+  std::fclose(file);
+  return true;
+}
+
 void ReportOpenFailure(const DriverExports& driver, int32_t result, const FILETIME& runStart) {
+  std::fflush(stdout);  // the lines printed so far come first in a log of both streams
   std::fprintf(stderr, "vorquill-grab: OpenDriver failed (result %d, DeviceError %d)\n", static_cast<int>(result),
                static_cast<int>(driver.DeviceError()));
-  const std::string log = CurrentFolder() + kLogFileName;
-  if (LogWrittenSince(log, runStart)) {
-    std::fprintf(stderr, "  the driver's log says why: %s\n", log.c_str());
-  } else {
+  std::string log;
+  std::string text;
+  if (!ReadLogOfThisRun(runStart, &log, &text)) {
     std::fprintf(stderr,
                  "  logging is off, so the driver wrote no %s here; turn it on with\n"
                  "  \"vorquill-grab --config\" and run again to see why\n",
                  kLogFileName);
+    return;
+  }
+  const std::vector<std::string> reasons = OpenFailureReasons(text);
+  std::fprintf(stderr, "  the driver's log says why: %s%s\n", log.c_str(), reasons.empty() ? "" : ":");
+  for (const std::string& line : reasons) std::fprintf(stderr, "    %s\n", line.c_str());
+}
+
+// An open can succeed on the board's own settings after the board refused a step (a camera
+// file it does not know): the log is the only place that says so.
+void WarnOfRefusedSteps(const FILETIME& runStart) {
+  std::string log;
+  std::string text;
+  if (!ReadLogOfThisRun(runStart, &log, &text)) return;
+  std::fflush(stdout);
+  for (const std::string& line : RefusedSteps(text)) {
+    std::fprintf(stderr, "vorquill-grab: warning: the board refused a step of the open (%s): %s\n", kLogFileName,
+                 line.c_str());
   }
 }
 
@@ -175,6 +206,7 @@ int RunGrab(const DriverExports& driver, const GrabOptions& options) {
     ReportOpenFailure(driver, opened, runStart);
     return kExitOpenFailed;
   }
+  WarnOfRefusedSteps(runStart);
   Geometry g;
   driver.GetFrameInfo(&g.width, &g.height, &g.bitDepth, &g.frameDepth);
   std::printf("Board     %s\n", QueryText(driver.GetDeviceName).c_str());
@@ -189,6 +221,13 @@ int RunGrab(const DriverExports& driver, const GrabOptions& options) {
     std::fprintf(stderr, "vorquill-grab: the driver reports a frame geometry no host can use\n");
     driver.CloseDriver();
     return kExitFailure;
+  }
+  // The picture's type and folder are known now: a run never grabs for a picture it cannot write.
+  if (std::string error; !options.out.empty() && !CheckImageTarget(options.out, ImageOfFrame(g, nullptr), &error)) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "vorquill-grab: %s; nothing was grabbed\n", error.c_str());
+    driver.CloseDriver();
+    return kExitWriteFailed;
   }
   const size_t bufferBytes = VQ_FRAME_BUFFER_BYTES(g.width, g.height, g.bitDepth);
   std::vector<uint8_t> buffer;

@@ -87,10 +87,11 @@ ImageFormat ImageFormatFromPath(std::string_view path) {
   return ImageFormat::kNone;
 }
 
-bool EncodeImage(const FrameImage& image, ImageFormat format, std::vector<uint8_t>* bytes, std::string* error) {
-  bytes->clear();
-  error->clear();
-  if (image.width <= 0 || image.height <= 0 || image.pixels == nullptr) {
+namespace {
+
+// The checks of EncodeImage that need no pixels.
+bool FormatFitsFrame(const FrameImage& image, ImageFormat format, std::string* error) {
+  if (image.width <= 0 || image.height <= 0) {
     *error = "the frame is empty";
     return false;
   }
@@ -106,12 +107,35 @@ bool EncodeImage(const FrameImage& image, ImageFormat format, std::vector<uint8_
     *error = "the frame is too large for a picture file";
     return false;
   }
+  if (format == ImageFormat::kPgm && image.channels != 1) {
+    *error = "a colour frame cannot be saved as .pgm: use .ppm, .png or .bmp";
+    return false;
+  }
+  if (format == ImageFormat::kNone) {
+    *error = "unknown picture type; use .png, .bmp, .pgm or .ppm";
+    return false;
+  }
+  return true;
+}
+
+std::string OpenFailure(const std::string& path, bool creating) {
+  const int code = errno;
+  return std::string(creating ? "cannot create " : "cannot write ") + path + ": " +
+         (creating && code == ENOENT ? "its folder does not exist" : std::strerror(code));
+}
+
+}  // namespace
+
+bool EncodeImage(const FrameImage& image, ImageFormat format, std::vector<uint8_t>* bytes, std::string* error) {
+  bytes->clear();
+  error->clear();
+  if (image.pixels == nullptr) {
+    *error = "the frame is empty";
+    return false;
+  }
+  if (!FormatFitsFrame(image, format, error)) return false;
   switch (format) {
     case ImageFormat::kPgm:
-      if (image.channels != 1) {
-        *error = "a colour frame cannot be saved as .pgm: use .ppm, .png or .bmp";
-        return false;
-      }
       EncodePnm(image, false, bytes);
       return true;
     case ImageFormat::kPpm:
@@ -143,7 +167,7 @@ bool WriteImageFile(const std::string& path, const FrameImage& image, std::strin
   if (!EncodeImage(image, ImageFormatFromPath(path), &bytes, error)) return false;
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
-    *error = "cannot create " + path + ": " + std::strerror(errno);
+    *error = OpenFailure(path, true);
     return false;
   }
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
@@ -153,5 +177,29 @@ bool WriteImageFile(const std::string& path, const FrameImage& image, std::strin
     std::remove(path.c_str());
     return false;
   }
+  return true;
+}
+
+bool CheckImageTarget(const std::string& path, const FrameImage& layout, std::string* error) {
+  error->clear();
+  if (!FormatFitsFrame(layout, ImageFormatFromPath(path), error)) return false;
+  if (std::FILE* existing = std::fopen(path.c_str(), "rb")) {
+    std::fclose(existing);
+    // Opened for update, not truncated: the earlier picture stays until the new one is written.
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    if (file == nullptr) {
+      *error = OpenFailure(path, false);
+      return false;
+    }
+    std::fclose(file);
+    return true;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    *error = OpenFailure(path, true);
+    return false;
+  }
+  std::fclose(file);
+  std::remove(path.c_str());
   return true;
 }

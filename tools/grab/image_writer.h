@@ -28,3 +28,9 @@ bool EncodeImage(const FrameImage& image, ImageFormat format, std::vector<uint8_
 
 // Encodes by the extension of `path` and writes the file, checking every step.
 bool WriteImageFile(const std::string& path, const FrameImage& image, std::string* error);
+
+// Whether a frame laid out as `layout` (its pixels are not looked at) can be saved at `path`:
+// the type fits the frame, and the file can be created or overwritten. Known before the first
+// grab, so a run never grabs for a picture it cannot write. Leaves an existing file as it was
+// and removes the one it had to create. Returns false with a reason in `error`.
+bool CheckImageTarget(const std::string& path, const FrameImage& layout, std::string* error);

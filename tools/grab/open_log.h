@@ -1,0 +1,17 @@
+// What the driver's log says about an open: the lines a user needs to see when the open failed,
+// or when it succeeded although the board refused a step of it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The log's lines that report a vendor call with a nonzero status, such as
+// "Time  0.00 => McSetParamStr -4  NoSuch.cam", whole and in order; a line repeated by the
+// open's retry (same text after the time) only once.
+std::vector<std::string> RefusedSteps(std::string_view log);
+
+// The lines that say why an open failed: the refused steps and the driver's own lines about a
+// part that is missing ("Missing multicam.dll") or refused ("Frame Buffers Refused ..."), in
+// order, each text once.
+std::vector<std::string> OpenFailureReasons(std::string_view log);
