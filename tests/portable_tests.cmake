@@ -8,12 +8,19 @@ set(VQ_DRIVER_PORTABLE_TESTS
   acquisition/frame_geometry_test.cpp
   acquisition/pixel_kernels_test.cpp
   reliability/tick_wrap_test.cpp)
-# vorquill-grab's picture writers, command line and summary figures, and the decoder they use.
+# vorquill-grab's picture writers, command line, summary figures, recording and live-view pixels,
+# and the decoder they use.
 set(VQ_GRAB_PORTABLE_TESTS
   grab/image_writer_test.cpp
   grab/grab_options_test.cpp
   grab/grab_stats_test.cpp
-  grab/open_log_test.cpp)
+  grab/open_log_test.cpp
+  grab/numbered_name_test.cpp
+  grab/display_pixels_test.cpp
+  grab/frame_slot_test.cpp
+  grab/recorder_test.cpp
+  grab/whole_file_test.cpp
+  grab/recording_stats_test.cpp)
 set(VQ_GRAB_TEST_PORTABLE_SOURCES
   grab/decoded_picture.cpp
   grab/stb_read.cpp)

@@ -3,63 +3,18 @@
 // pattern; failures are checked for their message and exit code.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "decoded_picture.h"
 #include "exit_codes.h"
-#include "expected_frame.h"
+#include "grab_checks.h"
 #include "grab_process.h"
 #include "test_pattern.h"
 #include "vorquill_version.h"
 
 namespace {
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  const std::string bytes = ReadWholeFile(path);
-  return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
-
-// Windows text mode turns every "\n" into "\r\n"; any other "\r" is a status line that must
-// not reach a pipe.
-bool HasBareCarriageReturn(const std::string& output) {
-  for (size_t i = 0; i < output.size(); ++i) {
-    if (output[i] == '\r' && (i + 1 == output.size() || output[i + 1] != '\n')) return true;
-  }
-  return false;
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// The number after a summary label ("  time-outs         3"); -1 when the line is missing.
-int SummaryNumber(const std::string& output, const std::string& label) {
-  const size_t at = output.find("\n  " + label + " ");
-  if (at == std::string::npos) return -1;
-  return std::atoi(output.c_str() + at + 3 + label.size());
-}
-
-// The picture in the layout ReadFrame delivers: grey samples (16-bit little-endian) or R, G, B.
-// Every byte must equal the board's pattern for frame `frame`; reports the first that does not.
-::testing::AssertionResult MatchesPattern(const DecodedPicture& picture, int32_t boardBytesPerPixel, uint32_t frame) {
-  const std::vector<uint8_t> expected = ExpectedHostFrame(frame, picture.width, picture.height, boardBytesPerPixel);
-  if (picture.pixels.size() != expected.size()) {
-    return ::testing::AssertionFailure() << picture.pixels.size() << " bytes, frame " << frame << " has "
-                                         << expected.size();
-  }
-  const size_t pixelBytes = boardBytesPerPixel >= 3 ? 3 : static_cast<size_t>(boardBytesPerPixel);
-  for (size_t i = 0; i < expected.size(); ++i) {
-    if (picture.pixels[i] != expected[i]) {
-      const size_t pixel = i / pixelBytes;
-      const auto width = static_cast<size_t>(picture.width);
-      return ::testing::AssertionFailure() << "pixel (" << pixel % width << ", " << pixel / width << ") byte "
-                                           << i % pixelBytes << " is " << int{picture.pixels[i]}
-                                           << ", the pattern of frame " << frame << " has " << int{expected[i]};
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
 
 struct CameraCase {
   const char* name;

@@ -49,6 +49,21 @@ TEST_P(GrabOptionsTest, ParsesOrRefuses) {
   EXPECT_EQ(options.out, c.expected.out);
   EXPECT_EQ(options.outFormat, c.expected.outFormat);
   EXPECT_EQ(options.dll, c.expected.dll);
+  EXPECT_EQ(options.live, c.expected.live);
+  EXPECT_EQ(options.record, c.expected.record);
+  EXPECT_EQ(options.recordFormat, c.expected.recordFormat);
+  if (!options.record.empty()) {
+    EXPECT_EQ(NumberedPath(options.recordName, 5), NumberedPath(c.expected.recordName, 5));
+  }
+}
+
+NumberedName RecordName(const char* prefix, const char* suffix, int32_t width) {
+  NumberedName name;
+  name.prefix = prefix;
+  name.suffix = suffix;
+  name.width = width;
+  name.zeroPad = true;
+  return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -78,6 +93,31 @@ INSTANTIATE_TEST_SUITE_P(
                     })},
         OptionsCase{"Config", {"--config"}, nullptr, With([](GrabOptions* o) { o->config = true; })},
         OptionsCase{"HelpWinsOverABadArgument", {"--bogus", "-h"}, nullptr, With([](GrabOptions* o) { o->help = true; })},
+        OptionsCase{"LiveRunsUntilTheWindowCloses", {"--live"}, nullptr, With([](GrabOptions* o) {
+                      o->live = true;
+                      o->frames = 0;
+                    })},
+        OptionsCase{"LiveForSomeFrames", {"--live", "--frames", "25", "--async"}, nullptr, With([](GrabOptions* o) {
+                      o->live = o->async = true;
+                      o->frames = 25;
+                    })},
+        OptionsCase{"Record", {"--record", "shots/frame-%06d.PNG"}, nullptr, With([](GrabOptions* o) {
+                      o->record = "shots/frame-%06d.PNG";
+                      o->recordName = RecordName("shots/frame-", ".PNG", 6);
+                      o->recordFormat = ImageFormat::kPng;
+                    })},
+        OptionsCase{"RecordLiveWithEquals", {"--record=f%03d.pgm", "--live"}, nullptr, With([](GrabOptions* o) {
+                      o->record = "f%03d.pgm";
+                      o->recordName = RecordName("f", ".pgm", 3);
+                      o->recordFormat = ImageFormat::kPgm;
+                      o->live = true;
+                      o->frames = 0;
+                    })},
+        OptionsCase{"RecordWithoutNumber", {"--record", "frame.png"}, "--record frame.png: needs a %d", GrabOptions()},
+        OptionsCase{"RecordUnknownType", {"--record", "f%d.jpg"}, "unknown picture type", GrabOptions()},
+        OptionsCase{"RecordWithoutValue", {"--record"}, "--record needs a value", GrabOptions()},
+        OptionsCase{"InfoWithLive", {"--info", "--live"}, "--info grabs nothing", GrabOptions()},
+        OptionsCase{"ConfigWithRecord", {"--config", "--record", "f%d.png"}, "--config grabs nothing", GrabOptions()},
         OptionsCase{"FramesZero", {"--frames", "0"}, "--frames needs a whole number", GrabOptions()},
         OptionsCase{"FramesNegative", {"--frames", "-3"}, "--frames needs a whole number", GrabOptions()},
         OptionsCase{"FramesTooMany", {"--frames", "1000001"}, "--frames needs a whole number", GrabOptions()},
@@ -99,10 +139,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GrabUsage, DocumentsEveryOptionAndExitCode) {
   const std::string usage = GrabUsageText();
-  for (const char* option : {"--frames N", "--async", "--out FILE", "--quiet", "--info", "--config", "--dll PATH", "--help"}) {
+  for (const char* option : {"--frames N", "--async", "--out FILE", "--live", "--record PATTERN", "--quiet", "--info",
+                             "--config", "--dll PATH", "--help"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
-  for (const char* code : {"  0  ", "  1  ", "  2  ", "  3  ", "  4  ", "  5  ", "  6  ", "  7  "}) {
+  for (const char* code : {"  0  ", "  1  ", "  2  ", "  3  ", "  4  ", "  5  ", "  6  ", "  7  ", "  8  ", "  9  "}) {
     EXPECT_NE(usage.find(code), std::string::npos) << "exit code line \"" << code << "\"";
   }
 }

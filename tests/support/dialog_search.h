@@ -1,5 +1,5 @@
-// Finding a dialog by its caption among one process's windows: other test processes may show
-// the same dialog at the same time.
+// Finding a dialog or a window by its caption among one process's windows: other test
+// processes may show the same dialog at the same time.
 #pragma once
 
 #include <windows.h>
@@ -7,3 +7,7 @@
 // The visible dialog of `processId` with `caption`, waited for up to `timeoutMs`; null when none
 // appeared.
 HWND WaitForProcessDialog(DWORD processId, const char* caption, DWORD timeoutMs = 15000);
+
+// The visible top-level window of `processId` of window class `className` whose caption starts
+// with `captionStart`, waited for up to `timeoutMs`; null when none appeared.
+HWND WaitForProcessWindow(DWORD processId, const char* className, const char* captionStart, DWORD timeoutMs = 15000);

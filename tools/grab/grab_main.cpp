@@ -9,6 +9,7 @@
 
 #include "driver_exports.h"
 #include "exit_codes.h"
+#include "frame_outputs.h"
 #include "grab_options.h"
 #include "grab_stats.h"
 #include "image_writer.h"
@@ -151,36 +152,54 @@ bool GrabOne(const DriverExports& driver, bool async) {
   return false;
 }
 
-void GrabFrames(const DriverExports& driver, const GrabOptions& options, uint8_t* buffer, GrabStats* stats) {
+// Grabs until `options.frames` grabs are made (0: until an output asks to stop).
+void GrabFrames(const DriverExports& driver, const GrabOptions& options, uint8_t* buffer, GrabStats* stats,
+                FrameOutputs* outputs) {
   StatusLine status = StartStatusLine(options.quiet);
-  stats->requested = options.frames;
   const double runStart = NowMs();
-  for (int32_t i = 0; i < options.frames; ++i) {
+  int32_t grabs = 0;
+  for (; options.frames == 0 || grabs < options.frames; ++grabs) {
+    if (outputs->ShouldStop()) break;
     const double grabStart = NowMs();
     const bool timedOut = GrabOne(driver, options.async);
     stats->grabMs.push_back(NowMs() - grabStart);
     if (timedOut) {
       ++stats->timeOuts;
+      outputs->NoteTimeOut();
     } else {
       const double readStart = NowMs();
       const int32_t bytes = driver.ReadFrame(buffer);
-      const double readMs = NowMs() - readStart;
+      const double readEnd = NowMs();
       if (bytes > 0) {
         ++stats->delivered;
         stats->readBytes += static_cast<uint64_t>(bytes);
-        stats->readSeconds += readMs / 1000.0;
+        stats->readSeconds += (readEnd - readStart) / 1000.0;
+        outputs->Deliver(buffer, stats->delivered - 1, readEnd);
       } else {
         ++stats->emptyReads;
       }
     }
     const double seconds = (NowMs() - runStart) / 1000.0;
+    char of[16] = "";
+    if (options.frames > 0) std::snprintf(of, sizeof of, "/%d", static_cast<int>(options.frames));
     char text[128];
-    std::snprintf(text, sizeof text, "frame %d/%d  %.1f fps  time-outs %d", static_cast<int>(i + 1),
-                  static_cast<int>(options.frames), seconds > 0 ? (i + 1) / seconds : 0.0,
-                  static_cast<int>(stats->timeOuts));
+    std::snprintf(text, sizeof text, "frame %d%s  %.1f fps  time-outs %d", static_cast<int>(grabs + 1), of,
+                  seconds > 0 ? (grabs + 1) / seconds : 0.0, static_cast<int>(stats->timeOuts));
     ShowStatus(&status, text);
   }
+  stats->requested = grabs;
   EndStatusLine(&status);
+}
+
+void PrintGrabbing(const GrabOptions& options) {
+  std::string line = "Grabbing  ";
+  line += options.frames == 0 ? "until the window closes"
+                              : std::to_string(options.frames) + (options.frames == 1 ? " frame" : " frames");
+  line += options.async ? " with ASyncCapture / ASyncStatus" : " with Snapshot";
+  if (options.live) line += ", shown live";
+  if (!options.record.empty()) line += ", recorded to " + options.record;
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
 }
 
 int RunConfig(const DriverExports& driver) {
@@ -239,15 +258,22 @@ int RunGrab(const DriverExports& driver, const GrabOptions& options) {
     return kExitFailure;
   }
 
-  std::printf("Grabbing  %d frame%s with %s\n", static_cast<int>(options.frames), options.frames == 1 ? "" : "s",
-              options.async ? "ASyncCapture / ASyncStatus" : "Snapshot");
-  std::fflush(stdout);
+  FrameOutputs outputs;
+  int code = kExitSuccess;
+  if (!outputs.Start(options, ImageOfFrame(g, nullptr), &code)) {
+    driver.CloseDriver();
+    return code;
+  }
+  PrintGrabbing(options);
   GrabStats stats;
-  GrabFrames(driver, options, buffer.data(), &stats);
+  GrabFrames(driver, options, buffer.data(), &stats, &outputs);
   driver.CloseDriver();
-  std::printf("%s", FormatSummary(stats, options.async).c_str());
+  outputs.Finish();
+  std::printf("%s%s", FormatSummary(stats, options.async).c_str(), outputs.SummaryLines().c_str());
+  outputs.PrintResults();
 
-  int code = stats.delivered == stats.requested ? kExitSuccess : kExitTimeOuts;
+  // A live run ends when the user says so: its time-outs are in the window and the summary.
+  if (stats.delivered != stats.requested && !options.live) code = kExitTimeOuts;
   if (!options.out.empty()) {
     const FrameImage image = ImageOfFrame(g, buffer.data());
     std::string error;
@@ -275,7 +301,7 @@ int RunGrab(const DriverExports& driver, const GrabOptions& options) {
     std::fprintf(stderr, "vorquill-grab: %d of %d grabs delivered no frame\n",
                  static_cast<int>(stats.requested - stats.delivered), static_cast<int>(stats.requested));
   }
-  return code;
+  return outputs.ExitCode(code);
 }
 
 }  // namespace

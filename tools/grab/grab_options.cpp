@@ -40,7 +40,7 @@ bool ParseGrabOptions(int argc, const char* const* argv, GrabOptions* options, s
       arg = arg.substr(0, eq);
       hasValue = true;
     }
-    const bool takesValue = arg == "--frames" || arg == "--out" || arg == "--dll";
+    const bool takesValue = arg == "--frames" || arg == "--out" || arg == "--dll" || arg == "--record";
     if (takesValue && !hasValue && i + 1 < argc && !IsOptionLike(argv[i + 1])) {
       value = argv[++i];
       hasValue = true;
@@ -68,8 +68,22 @@ bool ParseGrabOptions(int argc, const char* const* argv, GrabOptions* options, s
         *error = "--out " + options->out + ": unknown picture type; use .png, .bmp, .pgm or .ppm";
         return false;
       }
+    } else if (arg == "--record") {
+      options->record = value;
+      std::string why;
+      if (!ParseNumberedName(value, &options->recordName, &why)) {
+        *error = "--record " + options->record + ": " + why;
+        return false;
+      }
+      options->recordFormat = ImageFormatFromPath(options->recordName.suffix);
+      if (options->recordFormat == ImageFormat::kNone) {
+        *error = "--record " + options->record + ": unknown picture type; use .png, .bmp, .pgm or .ppm";
+        return false;
+      }
     } else if (arg == "--dll") {
       options->dll = value;
+    } else if (arg == "--live") {
+      options->live = true;
     } else if (arg == "--async") {
       options->async = true;
     } else if (arg == "--quiet") {
@@ -91,22 +105,30 @@ bool ParseGrabOptions(int argc, const char* const* argv, GrabOptions* options, s
     *error = "--info and --config cannot be combined";
     return false;
   }
-  if ((options->info || options->config) && (framesGiven || options->async || !options->out.empty())) {
+  if ((options->info || options->config) &&
+      (framesGiven || options->async || !options->out.empty() || options->live || !options->record.empty())) {
     *error = std::string(options->info ? "--info" : "--config") +
-             " grabs nothing: leave out --frames, --async and --out";
+             " grabs nothing: leave out --frames, --async, --out, --live and --record";
     return false;
   }
+  if (options->live && !framesGiven) options->frames = 0;
   return true;
 }
 
 const char* GrabUsageText() {
   return "usage: vorquill-grab [options]\n"
          "Loads Vorquill.dll as an imaging host does, grabs frames, prints timings and saves the\n"
-         "last frame as a picture.\n"
+         "last frame as a picture; shows the frames live and records them on request.\n"
          "\n"
          "  --frames N   grab N frames (default 10, at most 1000000)\n"
          "  --async      grab with ASyncCapture and ASyncStatus instead of Snapshot\n"
          "  --out FILE   save the last frame: .png, .bmp, .pgm or .ppm (.pgm for grey frames only)\n"
+         "  --live       show the frames in a window until it is closed (Esc); Space or S\n"
+         "               saves the frame shown; with --frames N it also ends after N frames\n"
+         "  --record PATTERN\n"
+         "               write every frame, numbered from 0: shots/frame-%06d.png\n"
+         "               (.png, .bmp, .pgm or .ppm); frames the disk cannot take in time\n"
+         "               are left out, counted and listed\n"
          "  --quiet      no status line while grabbing\n"
          "  --info       print the driver's identity and the frame geometry, grab nothing\n"
          "  --config     show the driver's configuration dialog and report its result\n"
@@ -123,6 +145,10 @@ const char* GrabUsageText() {
          "  3  the driver DLL cannot be loaded\n"
          "  4  the driver DLL lacks an export\n"
          "  5  OpenDriver failed\n"
-         "  6  not every grab delivered a frame (snapshot or asynchronous time-outs)\n"
-         "  7  the picture cannot be written\n";
+         "  6  not every grab delivered a frame (snapshot or asynchronous time-outs; a live\n"
+         "     run closed by the user counts them in the window and exits 0)\n"
+         "  7  the picture cannot be written\n"
+         "  8  the recording stopped: a picture could not be written (disk full, folder\n"
+         "     not writable); the pictures written before are complete\n"
+         "  9  frames were left out of the recording (the disk fell behind)\n";
 }

@@ -9,6 +9,7 @@
 
 #include "png_grey16.h"
 #include "stb_write.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -87,9 +88,6 @@ ImageFormat ImageFormatFromPath(std::string_view path) {
   return ImageFormat::kNone;
 }
 
-namespace {
-
-// The checks of EncodeImage that need no pixels.
 bool FormatFitsFrame(const FrameImage& image, ImageFormat format, std::string* error) {
   if (image.width <= 0 || image.height <= 0) {
     *error = "the frame is empty";
@@ -117,14 +115,6 @@ bool FormatFitsFrame(const FrameImage& image, ImageFormat format, std::string* e
   }
   return true;
 }
-
-std::string OpenFailure(const std::string& path, bool creating) {
-  const int code = errno;
-  return std::string(creating ? "cannot create " : "cannot write ") + path + ": " +
-         (creating && code == ENOENT ? "its folder does not exist" : std::strerror(code));
-}
-
-}  // namespace
 
 bool EncodeImage(const FrameImage& image, ImageFormat format, std::vector<uint8_t>* bytes, std::string* error) {
   bytes->clear();
@@ -165,19 +155,7 @@ bool EncodeImage(const FrameImage& image, ImageFormat format, std::vector<uint8_
 bool WriteImageFile(const std::string& path, const FrameImage& image, std::string* error) {
   std::vector<uint8_t> bytes;
   if (!EncodeImage(image, ImageFormatFromPath(path), &bytes, error)) return false;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    *error = OpenFailure(path, true);
-    return false;
-  }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    *error = "cannot write " + path + ": " + std::strerror(errno);
-    std::remove(path.c_str());
-    return false;
-  }
-  return true;
+  return WriteFileWhole(path, bytes, error);
 }
 
 bool CheckImageTarget(const std::string& path, const FrameImage& layout, std::string* error) {

@@ -26,7 +26,12 @@ struct FrameImage {
 // sample. A colour frame cannot be PGM. Returns false with a reason in `error`.
 bool EncodeImage(const FrameImage& image, ImageFormat format, std::vector<uint8_t>* bytes, std::string* error);
 
-// Encodes by the extension of `path` and writes the file, checking every step.
+// The checks of EncodeImage that need no pixels: the layout is one a picture can hold and
+// `format` can hold it ("a colour frame cannot be saved as .pgm ..."). False with the reason.
+bool FormatFitsFrame(const FrameImage& layout, ImageFormat format, std::string* error);
+
+// Encodes by the extension of `path` and writes the file whole (see whole_file.h), checking
+// every step.
 bool WriteImageFile(const std::string& path, const FrameImage& image, std::string* error);
 
 // Whether a frame laid out as `layout` (its pixels are not looked at) can be saved at `path`:

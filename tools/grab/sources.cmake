@@ -1,10 +1,17 @@
-# vorquill-grab's portable part (arguments, pictures, summary), listed once for the program and
-# for the native sanitizer build (tests/native).
+# vorquill-grab's portable part (arguments, pictures, summary, recording, the live view's
+# pixels), listed once for the program and for the native sanitizer build (tests/native).
 set(VQ_GRAB_CORE_SOURCES
+  display_pixels.cpp
+  frame_queue.cpp
+  frame_slot.cpp
   grab_options.cpp
   grab_stats.cpp
   image_writer.cpp
+  numbered_name.cpp
   open_log.cpp
   png_grey16.cpp
-  stb_write.cpp)
+  recorder.cpp
+  recording_stats.cpp
+  stb_write.cpp
+  whole_file.cpp)
 list(TRANSFORM VQ_GRAB_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

@@ -1,0 +1,83 @@
+#include "frame_outputs.h"
+
+#include <cstdio>
+
+#include "exit_codes.h"
+
+bool FrameOutputs::Start(const GrabOptions& options, const FrameImage& layout, int* code) {
+  std::string error;
+  if (!options.record.empty()) {
+    const size_t frameBytes = static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height) *
+                              static_cast<size_t>(layout.channels) * static_cast<size_t>(layout.bytesPerSample);
+    pattern_ = options.record;
+    recorder_ = std::make_unique<Recorder>(options.recordName, layout, RecordQueueFrames(frameBytes));
+    if (!recorder_->Start(&error)) {
+      std::fprintf(stderr, "vorquill-grab: --record %s: %s\n", options.record.c_str(), error.c_str());
+      recorder_.reset();
+      *code = kExitRecordingStopped;
+      return false;
+    }
+  }
+  if (options.live) {
+    live_ = std::make_unique<LiveView>(layout, NumberedBeside(options.out));
+    if (!live_->Start(&error)) {
+      std::fprintf(stderr, "vorquill-grab: %s\n", error.c_str());
+      live_.reset();
+      if (recorder_) recorder_->Finish();
+      *code = kExitFailure;
+      return false;
+    }
+  }
+  return true;
+}
+
+void FrameOutputs::Deliver(const uint8_t* pixels, int64_t number, double nowMs) {
+  if (live_) live_->slot().Publish(pixels, number, nowMs);
+  if (recorder_) recorder_->Offer(pixels, number);
+}
+
+void FrameOutputs::NoteTimeOut() {
+  if (live_) live_->slot().NoteTimeOut();
+}
+
+bool FrameOutputs::ShouldStop() {
+  if (live_ && live_->Closed()) return true;
+  if (!recorder_ || !recorder_->Stopped()) return false;
+  if (!live_) return true;
+  // With the window open the view goes on; the status bar says why the files stopped.
+  if (!stopShown_) {
+    live_->ShowMessage("The recording stopped: a picture could not be written");
+    stopShown_ = true;
+  }
+  return false;
+}
+
+void FrameOutputs::Finish() {
+  if (live_) saved_ = live_->Close();
+  if (recorder_) recording_ = recorder_->Finish();
+}
+
+std::string FrameOutputs::SummaryLines() const {
+  return recorder_ ? FormatRecordingSummary(recording_, pattern_) : std::string();
+}
+
+void FrameOutputs::PrintResults() const {
+  for (const std::string& line : saved_) std::printf("Saved     %s\n", line.c_str());
+  if (!recorder_) return;
+  if (recording_.stopped) {
+    std::fprintf(stderr,
+                 "vorquill-grab: the recording stopped: %s\n"
+                 "  the %lld pictures written before are complete\n",
+                 recording_.stopReason.c_str(), static_cast<long long>(recording_.written));
+  } else if (recording_.leftOut > 0) {
+    std::fprintf(stderr, "vorquill-grab: %lld frames were left out of the recording: the writer fell behind\n",
+                 static_cast<long long>(recording_.leftOut));
+  }
+}
+
+int FrameOutputs::ExitCode(int code) const {
+  if (!recorder_) return code;
+  if (recording_.stopped) return kExitRecordingStopped;
+  if (recording_.leftOut > 0 && (code == kExitSuccess || code == kExitTimeOuts)) return kExitFramesLeftOut;
+  return code;
+}

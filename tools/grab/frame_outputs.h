@@ -1,0 +1,48 @@
+// What a run does with each delivered frame besides counting it: shows it (--live) and
+// records it (--record). The grab loop calls in here between grabs and nothing in here calls
+// the driver, so the driver's calls all stay on the grab loop's thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "grab_options.h"
+#include "image_writer.h"
+#include "live_view.h"
+#include "recorder.h"
+
+class FrameOutputs {
+ public:
+  // Opens the window and starts the recording as `options` ask, for frames of `layout`. On
+  // failure prints the reason and returns false with the exit code in `code`.
+  bool Start(const GrabOptions& options, const FrameImage& layout, int* code);
+
+  // Frame `number` (from 0) arrived in `pixels` at `nowMs`.
+  void Deliver(const uint8_t* pixels, int64_t number, double nowMs);
+  void NoteTimeOut();
+
+  // True when the grab should end now: the user closed the window, or a recording without a
+  // window stopped.
+  bool ShouldStop();
+
+  // Closes the window and writes the rest of the recording.
+  void Finish();
+
+  // The summary's recording lines (empty without --record), and the lines printed after it.
+  std::string SummaryLines() const;
+  void PrintResults() const;
+
+  // `code` from the grab and the pictures, raised by the recording's outcome: 8 (stopped) wins
+  // over everything, 9 (frames left out) over 6.
+  int ExitCode(int code) const;
+
+ private:
+  std::unique_ptr<LiveView> live_;
+  std::unique_ptr<Recorder> recorder_;
+  std::string pattern_;
+  bool stopShown_ = false;
+  RecordingStats recording_;
+  std::vector<std::string> saved_;
+};

@@ -1,0 +1,36 @@
+// What a recording did, and its summary lines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct NumberRange {
+  int64_t first = 0;
+  int64_t last = 0;
+};
+
+// Numbers in ascending order, kept as ranges; past `kMaxLeftOutRanges` ranges only counted.
+inline constexpr size_t kMaxLeftOutRanges = 64;
+
+struct RecordingStats {
+  int64_t offered = 0;    // frames the grab handed to the recording
+  int64_t written = 0;    // pictures complete on disk
+  int64_t leftOut = 0;    // refused because the queue was full: the writer fell behind
+  int64_t unwritten = 0;  // queued or offered after the recording stopped
+  std::vector<NumberRange> leftOutRanges;
+  bool rangesComplete = true;  // false once more ranges came than are kept
+  uint64_t bytesWritten = 0;
+  double busySeconds = 0;  // time the writer spent encoding and writing
+  bool stopped = false;    // a picture could not be written
+  std::string stopReason;  // why, naming the picture
+};
+
+// Counts frame `number` as left out; numbers arrive in ascending order.
+void NoteLeftOut(RecordingStats* stats, int64_t number);
+
+// "17", "20-23, 40" ...; ends with ", ..." when ranges were dropped.
+std::string FormatRanges(const RecordingStats& stats);
+
+// The recording's lines for the summary block.
+std::string FormatRecordingSummary(const RecordingStats& stats, const std::string& pattern);

@@ -1,0 +1,90 @@
+#include "whole_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#ifdef _WIN32
+#include <direct.h>
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+bool ReplaceWith(const std::string& temporary, const std::string& path) {
+#ifdef _WIN32
+  // rename() refuses an existing target on Windows.
+  return MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+  return std::rename(temporary.c_str(), path.c_str()) == 0;
+#endif
+}
+
+bool MakeOneFolder(const std::string& folder) {
+#ifdef _WIN32
+  return _mkdir(folder.c_str()) == 0 || errno == EEXIST;
+#else
+  return mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST;
+#endif
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+}  // namespace
+
+std::string OpenFailure(const std::string& path, bool creating) {
+  const int code = errno;
+  return std::string(creating ? "cannot create " : "cannot write ") + path + ": " +
+         (creating && code == ENOENT ? "its folder does not exist" : std::strerror(code));
+}
+
+bool WriteFileWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+  const std::string temporary = path + ".part";
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) {
+    *error = OpenFailure(path, true);
+    return false;
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const int writeErrno = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) {
+    *error = "cannot write " + path + ": " + std::strerror(written ? errno : writeErrno);
+    std::remove(temporary.c_str());
+    return false;
+  }
+  if (!ReplaceWith(temporary, path)) {
+    *error = "cannot rename " + temporary + " to " + path;
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool PrepareFolder(const std::string& folder, std::string* error) {
+  std::string path = folder;
+  while (path.size() > 1 && IsSeparator(path.back())) path.pop_back();
+  // Each folder from the top down; a drive ("C:") or the root is there already.
+  for (size_t i = 1; i <= path.size(); ++i) {
+    if (i < path.size() && !IsSeparator(path[i])) continue;
+    const std::string part = path.substr(0, i);
+    if (part.empty() || part.back() == ':' || IsSeparator(part.back())) continue;
+    if (!MakeOneFolder(part)) {
+      *error = "cannot create the folder " + part + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  std::string probe = path.empty() ? "" : path;
+  if (!probe.empty() && !IsSeparator(probe.back())) probe += '/';
+  probe += "vorquill-grab.probe";
+  std::FILE* file = std::fopen(probe.c_str(), "wb");
+  if (file == nullptr) {
+    *error = "cannot write in the folder " + (path.empty() ? std::string(".") : path) + ": " + std::strerror(errno);
+    return false;
+  }
+  std::fclose(file);
+  std::remove(probe.c_str());
+  return true;
+}
