@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Takes a picture of the configuration dialog as the DLL renders it.
-#   docs/make-screenshot.sh BUILD_DIR OUT_PNG
+# Takes a picture of one of our windows as Wine renders it.
+#   docs/make-screenshot.sh BUILD_DIR dialog|live OUT_PNG
+#     dialog  the driver's configuration dialog
+#     live    vorquill-grab --live on the simulated board's default camera
 # Needs a display (DISPLAY) and Wine (WINEPREFIX); `./run shot` provides both and calls this.
-# The dialog runs in a Wine virtual desktop, where Wine draws the whole window, caption and
+# The window runs in a Wine virtual desktop, where Wine draws the whole window, caption and
 # frame included, as Windows does (no window manager is involved).
 set -euo pipefail
 
-BUILD=${1:?usage: make-screenshot.sh BUILD_DIR OUT_PNG}
-OUT=${2:?usage: make-screenshot.sh BUILD_DIR OUT_PNG}
+usage="usage: make-screenshot.sh BUILD_DIR dialog|live OUT_PNG"
+BUILD=${1:?$usage}
+SUBJECT=${2:?$usage}
+OUT=${3:?$usage}
 DESKTOP=VorquillShot
 [ -n "${DISPLAY:-}" ] || { echo "make-screenshot.sh: no DISPLAY" >&2; exit 1; }
 for tool in import xwininfo; do
@@ -26,10 +30,31 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A copy in a folder of its own: nothing the dialog might write lands in the build.
-cp "$BUILD/bin/Vorquill.dll" "$WORK/"
-wine explorer "/desktop=$DESKTOP,640x480" "$(winepath -w "$BUILD/bin/show_config_form.exe")" \
-     "$(winepath -w "$WORK/Vorquill.dll")" "$(winepath -w "$WORK/rect")" \
+# Wine draws the caption buttons with its own Marlett font, which it does not find where Debian
+# installs it: without it the buttons show as letters.
+fonts="$WINEPREFIX/drive_c/windows/Fonts"
+for font in /usr/share/wine/fonts/marlett.ttf /usr/share/fonts/wine/marlett.ttf; do
+  if [ -f "$font" ] && [ ! -f "$fonts/marlett.ttf" ]; then mkdir -p "$fonts" && cp "$font" "$fonts/"; fi
+done
+
+# Copies in a folder of their own: nothing the windows write lands in the build.
+case "$SUBJECT" in
+  dialog)
+    cp "$BUILD/bin/Vorquill.dll" "$WORK/"
+    size=640x480
+    show=("$(winepath -w "$BUILD/bin/show_config_form.exe")" "$(winepath -w "$WORK/Vorquill.dll")")
+    ;;
+  live)
+    cp "$BUILD/bin/Vorquill.dll" "$BUILD/bin/vorquill-grab.exe" "$BUILD/sim/multicam.dll" "$BUILD"/sim/*.cam "$WORK/"
+    size=960x880
+    show=("$(winepath -w "$BUILD/bin/show_live_view.exe")" "$(winepath -w "$WORK")")
+    ;;
+  *)
+    echo "$usage" >&2
+    exit 2
+    ;;
+esac
+wine explorer "/desktop=$DESKTOP,$size" "${show[@]}" "$(winepath -w "$WORK/rect")" \
      "$(winepath -w "$WORK/stop")" </dev/null >"$WORK/show.log" 2>&1 &
 SHOW_PID=$!
 
@@ -38,7 +63,7 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 if [ ! -s "$WORK/rect" ]; then
-  echo "make-screenshot.sh: the dialog did not appear" >&2
+  echo "make-screenshot.sh: the $SUBJECT window did not appear" >&2
   cat "$WORK/show.log" >&2
   exit 1
 fi
@@ -46,4 +71,4 @@ read -r x y w h <"$WORK/rect"
 window=$(xwininfo -name "$DESKTOP - Wine desktop" | sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p')
 sleep 1  # let it paint
 import -window "$window" -crop "${w}x${h}+${x}+${y}" +repage "$OUT"
-echo "dialog ${w}x${h} at ${x},${y} -> $OUT"
+echo "$SUBJECT ${w}x${h} at ${x},${y} -> $OUT"

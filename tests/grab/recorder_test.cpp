@@ -30,13 +30,9 @@ FrameImage Layout(int32_t channels, int32_t bytesPerSample) {
   return layout;
 }
 
-size_t BytesOf(const FrameImage& layout) {
-  return static_cast<size_t>(layout.width) * layout.height * layout.channels * layout.bytesPerSample;
-}
-
 // Frame n: byte i is n * 7 + i, so frames differ and a file holding the wrong one shows.
 std::vector<uint8_t> FrameBytes(const FrameImage& layout, int64_t n) {
-  std::vector<uint8_t> bytes(BytesOf(layout));
+  std::vector<uint8_t> bytes(FrameImageBytes(layout));
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(n * 7 + static_cast<int64_t>(i));
   return bytes;
 }
@@ -97,7 +93,7 @@ TEST_P(RecorderFormatTest, WritesEveryFrameAsAWholeNumberedPicture) {
   EXPECT_EQ(stats.written, 10);
   EXPECT_EQ(stats.leftOut, 0);
   EXPECT_FALSE(stats.stopped) << stats.stopReason;
-  EXPECT_GT(stats.bytesWritten, 10 * BytesOf(layout));
+  EXPECT_GT(stats.bytesWritten, 10 * FrameImageBytes(layout));
   for (int64_t n = 0; n < 10; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "new/shots/f-%03d.%s", static_cast<int>(n), c.extension);

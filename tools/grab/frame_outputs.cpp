@@ -7,10 +7,8 @@
 bool FrameOutputs::Start(const GrabOptions& options, const FrameImage& layout, int* code) {
   std::string error;
   if (!options.record.empty()) {
-    const size_t frameBytes = static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height) *
-                              static_cast<size_t>(layout.channels) * static_cast<size_t>(layout.bytesPerSample);
     pattern_ = options.record;
-    recorder_ = std::make_unique<Recorder>(options.recordName, layout, RecordQueueFrames(frameBytes));
+    recorder_ = std::make_unique<Recorder>(options.recordName, layout, RecordQueueFrames(FrameImageBytes(layout)));
     if (!recorder_->Start(&error)) {
       std::fprintf(stderr, "vorquill-grab: --record %s: %s\n", options.record.c_str(), error.c_str());
       recorder_.reset();

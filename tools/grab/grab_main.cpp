@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "clock_ms.h"
 #include "driver_exports.h"
 #include "exit_codes.h"
 #include "frame_outputs.h"
@@ -27,17 +28,6 @@ struct Geometry {
   int32_t bitDepth = 0;
   int32_t frameDepth = 0;
 };
-
-double NowMs() {
-  static const double ticksPerMs = [] {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(frequency.QuadPart) / 1000.0;
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / ticksPerMs;
-}
 
 // The driver copies texts with fixed length and no terminator when they fill the buffer.
 std::string QueryText(VqTextQueryFn query) {
@@ -127,11 +117,6 @@ FrameImage ImageOfFrame(const Geometry& g, const uint8_t* pixels) {
   image.bytesPerSample = g.frameDepth == 3 ? 1 : g.bitDepth / 8;
   image.pixels = pixels;
   return image;
-}
-
-size_t FrameBytes(const FrameImage& image) {
-  return static_cast<size_t>(image.width) * static_cast<size_t>(image.height) *
-         static_cast<size_t>(image.channels) * static_cast<size_t>(image.bytesPerSample);
 }
 
 // One grab by Snapshot, or by ASyncCapture and polling. Returns true when it timed out.
@@ -288,10 +273,10 @@ int RunGrab(const DriverExports& driver, const GrabOptions& options) {
                   static_cast<int>(image.width), static_cast<int>(image.height),
                   image.channels == 3 ? "RGB" : "grey", narrowed ? 8 : 8 * static_cast<int>(image.bytesPerSample),
                   narrowed ? ", the high byte of each 16-bit sample" : "");
-      if (static_cast<size_t>(stats.readBytes / static_cast<uint64_t>(stats.delivered)) != FrameBytes(image)) {
+      if (static_cast<size_t>(stats.readBytes / static_cast<uint64_t>(stats.delivered)) != FrameImageBytes(image)) {
         std::fprintf(stderr, "vorquill-grab: warning: ReadFrame returned %llu bytes per frame, expected %zu\n",
                      static_cast<unsigned long long>(stats.readBytes / static_cast<uint64_t>(stats.delivered)),
-                     FrameBytes(image));
+                     FrameImageBytes(image));
       }
     }
   }

@@ -75,6 +75,10 @@ bool EncodeWithLibrary(const FrameImage& image, ImageFormat format, std::vector<
 
 }  // namespace
 
+size_t FrameImageBytes(const FrameImage& image) {
+  return SampleCount(image) * static_cast<size_t>(image.bytesPerSample);
+}
+
 ImageFormat ImageFormatFromPath(std::string_view path) {
   const size_t dot = path.find_last_of('.');
   const size_t slash = path.find_last_of("/\\");

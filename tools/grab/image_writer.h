@@ -20,6 +20,9 @@ struct FrameImage {
   const uint8_t* pixels = nullptr;  // width x height x channels x bytesPerSample bytes, rows top first
 };
 
+// width x height x channels x bytesPerSample.
+size_t FrameImageBytes(const FrameImage& image);
+
 // The whole file's bytes. PGM and PPM are binary (P5, P6) with maxval 255, or 65535 with
 // big-endian samples for 2 bytes per sample; a grey frame in PPM repeats its sample three times.
 // PNG keeps 16 bits; BMP holds 8 bits, so a 16-bit frame goes there as the high byte of each

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "clock_ms.h"
 #include "display_pixels.h"
 
 namespace {
@@ -11,22 +12,6 @@ constexpr UINT kShowMessage = WM_APP + 1;  // message_ changed
 constexpr DWORD kTitleEveryMs = 250;
 constexpr int32_t kMinViewWidth = 320;
 constexpr const char* kKeysHint = "Space or S saves the frame shown, Esc ends";
-
-double NowMs() {
-  static const double ticksPerMs = [] {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(frequency.QuadPart) / 1000.0;
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / ticksPerMs;
-}
-
-size_t FrameBytesOf(const FrameImage& layout) {
-  return static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height) *
-         static_cast<size_t>(layout.channels) * static_cast<size_t>(layout.bytesPerSample);
-}
 
 // One draw per display refresh at most.
 UINT DrawPeriodMs() {
@@ -65,7 +50,7 @@ std::string FormatName(const FrameImage& layout) {
 }  // namespace
 
 LiveView::LiveView(const FrameImage& layout, const NumberedName& saveName)
-    : layout_(layout), saveName_(saveName), slot_(FrameBytesOf(layout)) {}
+    : layout_(layout), saveName_(saveName), slot_(FrameImageBytes(layout)) {}
 
 LiveView::~LiveView() { Close(); }
 

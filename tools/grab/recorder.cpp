@@ -9,9 +9,7 @@ Recorder::Recorder(const NumberedName& name, const FrameImage& layout, size_t qu
       layout_(layout),
       format_(ImageFormatFromPath(name.suffix)),
       sink_(sink ? std::move(sink) : PictureSink(WriteFileWhole)),
-      queue_(static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height) *
-                 static_cast<size_t>(layout.channels) * static_cast<size_t>(layout.bytesPerSample),
-             queueFrames) {}
+      queue_(FrameImageBytes(layout), queueFrames) {}
 
 Recorder::~Recorder() { Finish(); }
 
