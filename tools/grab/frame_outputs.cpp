@@ -10,6 +10,7 @@ bool FrameOutputs::Start(const GrabOptions& options, const FrameImage& layout, i
     pattern_ = options.record;
     recorder_ = std::make_unique<Recorder>(options.recordName, layout, RecordQueueFrames(FrameImageBytes(layout)));
     if (!recorder_->Start(&error)) {
+      std::fflush(stdout);
       std::fprintf(stderr, "vorquill-grab: --record %s: %s\n", options.record.c_str(), error.c_str());
       recorder_.reset();
       *code = kExitRecordingStopped;
@@ -19,6 +20,7 @@ bool FrameOutputs::Start(const GrabOptions& options, const FrameImage& layout, i
   if (options.live) {
     live_ = std::make_unique<LiveView>(layout, NumberedBeside(options.out));
     if (!live_->Start(&error)) {
+      std::fflush(stdout);
       std::fprintf(stderr, "vorquill-grab: %s\n", error.c_str());
       live_.reset();
       if (recorder_) recorder_->Finish();
@@ -62,6 +64,7 @@ std::string FrameOutputs::SummaryLines() const {
 void FrameOutputs::PrintResults() const {
   for (const std::string& line : saved_) std::printf("Saved     %s\n", line.c_str());
   if (!recorder_) return;
+  std::fflush(stdout);
   if (recording_.stopped) {
     std::fprintf(stderr,
                  "vorquill-grab: the recording stopped: %s\n"

@@ -187,6 +187,30 @@ void PrintGrabbing(const GrabOptions& options) {
   std::fflush(stdout);
 }
 
+// --out: the last frame that arrived. False when it could not be written.
+bool SaveLastFrame(const GrabOptions& options, const FrameImage& image, const GrabStats& stats) {
+  std::string error;
+  if (stats.delivered == 0) {
+    std::fprintf(stderr, "vorquill-grab: no frame was delivered, so %s was not written\n", options.out.c_str());
+    return true;
+  }
+  if (!WriteImageFile(options.out, image, &error)) {
+    std::fprintf(stderr, "vorquill-grab: %s\n", error.c_str());
+    return false;
+  }
+  const bool narrowed = image.bytesPerSample == 2 && options.outFormat == ImageFormat::kBmp;
+  std::printf("Saved     %s (%d x %d, %s, %d bits per sample%s)\n", FullPath(options.out).c_str(),
+              static_cast<int>(image.width), static_cast<int>(image.height), image.channels == 3 ? "RGB" : "grey",
+              narrowed ? 8 : 8 * static_cast<int>(image.bytesPerSample),
+              narrowed ? ", the high byte of each 16-bit sample" : "");
+  const uint64_t perFrame = stats.readBytes / static_cast<uint64_t>(stats.delivered);
+  if (static_cast<size_t>(perFrame) != FrameImageBytes(image)) {
+    std::fprintf(stderr, "vorquill-grab: warning: ReadFrame returned %llu bytes per frame, expected %zu\n",
+                 static_cast<unsigned long long>(perFrame), FrameImageBytes(image));
+  }
+  return true;
+}
+
 int RunConfig(const DriverExports& driver) {
   const int32_t result = driver.ShowConfigForm(nullptr);
   if (result == 1) {
@@ -259,27 +283,7 @@ int RunGrab(const DriverExports& driver, const GrabOptions& options) {
 
   // A live run ends when the user says so: its time-outs are in the window and the summary.
   if (stats.delivered != stats.requested && !options.live) code = kExitTimeOuts;
-  if (!options.out.empty()) {
-    const FrameImage image = ImageOfFrame(g, buffer.data());
-    std::string error;
-    if (stats.delivered == 0) {
-      std::fprintf(stderr, "vorquill-grab: no frame was delivered, so %s was not written\n", options.out.c_str());
-    } else if (!WriteImageFile(options.out, image, &error)) {
-      std::fprintf(stderr, "vorquill-grab: %s\n", error.c_str());
-      code = kExitWriteFailed;
-    } else {
-      const bool narrowed = image.bytesPerSample == 2 && options.outFormat == ImageFormat::kBmp;
-      std::printf("Saved     %s (%d x %d, %s, %d bits per sample%s)\n", FullPath(options.out).c_str(),
-                  static_cast<int>(image.width), static_cast<int>(image.height),
-                  image.channels == 3 ? "RGB" : "grey", narrowed ? 8 : 8 * static_cast<int>(image.bytesPerSample),
-                  narrowed ? ", the high byte of each 16-bit sample" : "");
-      if (static_cast<size_t>(stats.readBytes / static_cast<uint64_t>(stats.delivered)) != FrameImageBytes(image)) {
-        std::fprintf(stderr, "vorquill-grab: warning: ReadFrame returned %llu bytes per frame, expected %zu\n",
-                     static_cast<unsigned long long>(stats.readBytes / static_cast<uint64_t>(stats.delivered)),
-                     FrameImageBytes(image));
-      }
-    }
-  }
+  if (!options.out.empty() && !SaveLastFrame(options, ImageOfFrame(g, buffer.data()), stats)) code = kExitWriteFailed;
   const std::string log = CurrentFolder() + kLogFileName;
   if (LogWrittenSince(log, runStart)) std::printf("Log       %s (logging is on)\n", log.c_str());
   if (code == kExitTimeOuts) {
