@@ -31,6 +31,22 @@ INSTANTIATE_TEST_SUITE_P(Values, GrabStatsTest,
                                            MedianCase{"OneSlowOutlier", {20, 21, 300, 19, 22}, 21, 300}),
                          [](const ::testing::TestParamInfo<MedianCase>& info) { return std::string(info.param.name); });
 
+// A live run may grab for days: the times kept stay bounded, evenly spaced, and the worst of
+// all is still the worst.
+TEST(GrabStats, KeepsABoundedEvenSampleOfGrabTimes) {
+  GrabStats stats;
+  const uint64_t grabs = 2 * kMaxGrabTimes + kMaxGrabTimes / 2;
+  for (uint64_t i = 0; i < grabs; ++i) NoteGrabTime(&stats, i == 1234567 ? 500.0 : static_cast<double>(i % 100));
+  EXPECT_EQ(stats.grabsTimed, grabs);
+  EXPECT_LT(stats.grabMs.size(), kMaxGrabTimes);
+  EXPECT_GT(stats.grabMs.size(), kMaxGrabTimes / 4);
+  EXPECT_EQ(stats.grabStride, 4u);
+  EXPECT_DOUBLE_EQ(stats.worstGrabMs, 500);
+  // Times 0 to 99 in turn: every fourth one kept is 0, 4, 8, ... 96, whose median is 48.
+  EXPECT_DOUBLE_EQ(MedianOf(stats.grabMs), 48);
+  EXPECT_NE(FormatSummary(stats, false).find("worst 500.0 ms"), std::string::npos);
+}
+
 TEST(GrabStats, SummaryShowsCountsTimesAndThroughput) {
   GrabStats stats;
   stats.requested = 4;

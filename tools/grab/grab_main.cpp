@@ -147,7 +147,7 @@ void GrabFrames(const DriverExports& driver, const GrabOptions& options, uint8_t
     if (outputs->ShouldStop()) break;
     const double grabStart = NowMs();
     const bool timedOut = GrabOne(driver, options.async);
-    stats->grabMs.push_back(NowMs() - grabStart);
+    NoteGrabTime(stats, NowMs() - grabStart);
     if (timedOut) {
       ++stats->timeOuts;
       outputs->NoteTimeOut();

@@ -3,6 +3,18 @@
 #include <algorithm>
 #include <cstdio>
 
+void NoteGrabTime(GrabStats* stats, double ms) {
+  stats->worstGrabMs = std::max(stats->worstGrabMs, ms);
+  if (stats->grabsTimed++ % stats->grabStride != 0) return;
+  stats->grabMs.push_back(ms);
+  if (stats->grabMs.size() < kMaxGrabTimes) return;
+  // Keep every other one, and from now on every other one of those that come.
+  size_t kept = 0;
+  for (size_t i = 0; i < stats->grabMs.size(); i += 2) stats->grabMs[kept++] = stats->grabMs[i];
+  stats->grabMs.resize(kept);
+  stats->grabStride *= 2;
+}
+
 double MedianOf(std::vector<double> values) {
   if (values.empty()) return 0;
   const size_t middle = values.size() / 2;
@@ -45,7 +57,7 @@ std::string FormatSummary(const GrabStats& stats, bool asyncGrab) {
     text += line;
   }
   std::snprintf(line, sizeof line, "  %-16s  median %.1f ms, worst %.1f ms\n", (std::string(step) + " time").c_str(),
-                MedianOf(stats.grabMs), WorstOf(stats.grabMs));
+                MedianOf(stats.grabMs), std::max(WorstOf(stats.grabMs), stats.worstGrabMs));
   text += line;
   const double perFrame = stats.delivered > 0 ? static_cast<double>(stats.readBytes) / stats.delivered : 0;
   std::snprintf(line, sizeof line, "  ReadFrame         %s (%.2f MB per frame)\n",
