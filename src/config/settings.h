@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <cstddef>
-#include <cstdint>
 
 constexpr size_t kSettingsPathSize = 260;
 constexpr size_t kCameraFileSize = 256;        // 255 characters and the terminating zero

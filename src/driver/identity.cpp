@@ -1,8 +1,6 @@
 // Driver identity queries: fixed name and provider, version from the DLL's own resource.
 #include <windows.h>
 
-#include <vector>
-
 #include "driver/driver_state.h"
 #include "driver/text_copy.h"
 #include "vorquill.h"
