@@ -100,12 +100,7 @@ TEST_P(ReliabilityCycles, LeaveNoMemoryHandleThreadOrBoardObjectBehind) {
       << "the board was not loaded and unloaded at every cycle";
   if (c.kind == CycleKind::GrabAndRead && std::string(c.logging) != "0") {
     // The last run's log reads whole, from its "Log Open" to its "Log Close".
-    std::string error;
-    const std::vector<LogLineParts> lines = ReadLogFile(LogPath(), &error);
-    EXPECT_EQ(error, "");
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.front().message, "Log Open");
-    EXPECT_EQ(lines.back().message, "Log Close");
+    EXPECT_TRUE(LogIsOneWholeRun(LogPath()));
   }
 
   RecordProperty("cycles", cycles);

@@ -130,12 +130,8 @@ TEST_P(ReliabilityStream, EveryFrameReadIsOneTheBoardDrewAndCloseStopsTheCallbac
   if (std::string(c.logging) == "0") {
     EXPECT_FALSE(FileExists(LogPath()));
   } else {
-    std::string error;
-    const std::vector<LogLineParts> lines = ReadLogFile(LogPath(), &error);
-    EXPECT_EQ(error, "");
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.front().message, "Log Open");
-    EXPECT_EQ(lines.back().message, "Log Close");
+    std::vector<LogLineParts> lines;
+    EXPECT_TRUE(LogIsOneWholeRun(LogPath(), &lines));
     const std::regex event("Event -?[0-9]+  2");
     int events = 0;
     for (const LogLineParts& line : lines) {

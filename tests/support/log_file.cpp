@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -77,4 +78,19 @@ std::vector<std::string> LogMessages(const std::string& path) {
   if (!error.empty()) return messages;
   for (LogLineParts& line : lines) messages.push_back(std::move(line.message));
   return messages;
+}
+
+::testing::AssertionResult LogIsOneWholeRun(const std::string& path, std::vector<LogLineParts>* lines) {
+  std::string error;
+  std::vector<LogLineParts> read = ReadLogFile(path, &error);
+  if (!error.empty()) return ::testing::AssertionFailure() << error;
+  if (read.empty()) return ::testing::AssertionFailure() << path << " has no line";
+  if (read.front().message != "Log Open") {
+    return ::testing::AssertionFailure() << "the first line is \"" << read.front().message << "\"";
+  }
+  if (read.back().message != "Log Close") {
+    return ::testing::AssertionFailure() << "the last line is \"" << read.back().message << "\"";
+  }
+  if (lines != nullptr) *lines = std::move(read);
+  return ::testing::AssertionSuccess();
 }

@@ -1,6 +1,8 @@
 // Reading the driver's log file back: every line checked for its exact layout.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -18,3 +20,8 @@ std::vector<LogLineParts> ReadLogFile(const std::string& path, std::string* erro
 // The messages of `path` in order; empty when the file is missing or malformed (the test then
 // fails on comparison and ReadLogFile says why).
 std::vector<std::string> LogMessages(const std::string& path);
+
+// The log at `path` is one whole run: every line well formed, the first "Log Open", the last
+// "Log Close". The lines go to `lines` when it is given.
+::testing::AssertionResult LogIsOneWholeRun(const std::string& path,
+                                            std::vector<LogLineParts>* lines = nullptr);
