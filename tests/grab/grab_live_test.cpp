@@ -311,7 +311,7 @@ TEST_P(GrabLiveSaveTest, SavesTheFrameShownAndSaysSo) {
   char name[64];
   std::snprintf(name, sizeof name, "%s%06d.%s", c.prefix, number, c.extension);
   EXPECT_EQ(status, std::string("Saved ") + name + " (frame " + std::to_string(number) + ")");
-  EXPECT_TRUE(Contains(run.output, std::string("Saved     ") + name + " (frame " + std::to_string(number) + ")"))
+  EXPECT_TRUE(Contains(run.output, "Saved     " + (folder_ / name) + " (frame " + std::to_string(number) + ")"))
       << run.output;
   EXPECT_TRUE(IsPatternFrame(folder_ / name, kWidth, kHeight, 3, static_cast<uint32_t>(number)));
   if (*c.out) {

@@ -4,6 +4,7 @@
 
 #include "clock_ms.h"
 #include "display_pixels.h"
+#include "driver_exports.h"
 
 namespace {
 
@@ -259,7 +260,7 @@ void LiveView::Save() {
   }
   {
     std::lock_guard<std::mutex> hold(messageLock_);
-    saved_.push_back(path + " (frame " + std::to_string(shownNumber_) + ")");
+    saved_.push_back(FullPath(path) + " (frame " + std::to_string(shownNumber_) + ")");
   }
   ShowMessage("Saved " + path + " (frame " + std::to_string(shownNumber_) + ")");
 }

@@ -41,7 +41,7 @@ class LiveView {
   void ShowMessage(const std::string& text);
 
   // Closes the window if it is still open and ends its thread. Returns the pictures saved
-  // with Space or S, one "PATH (frame N)" line each.
+  // with Space or S, one "FULL PATH (frame N)" line each.
   std::vector<std::string> Close();
 
  private:
