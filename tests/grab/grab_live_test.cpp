@@ -324,6 +324,53 @@ INSTANTIATE_TEST_SUITE_P(Keys, GrabLiveSaveTest,
                                            SaveCase{"SpaceBesideOut", VK_SPACE, "shot.bmp", "shot-", "bmp"}),
                          [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
 
+// The slow camera's snapshots time out (a frame due 500 ms after the grab): the title counts
+// them; a window the user closes ends the run as asked (exit 0), a run that reaches its
+// --frames count is judged as without --live (exit 6).
+struct TimeOutCase {
+  const char* name;
+  const char* arguments;
+  bool userCloses;
+  GrabExitCode code;
+};
+
+void PrintTo(const TimeOutCase& c, std::ostream* os) { *os << c.name; }
+
+class GrabLiveTimeOutTest : public ::testing::TestWithParam<TimeOutCase> {
+ protected:
+  TempFolder folder_;
+};
+
+TEST_P(GrabLiveTimeOutTest, CountsTimeOutsInTheTitle) {
+  const TimeOutCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));
+  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "Slow_2fps.cam", false));
+  long long shownTimeOuts = -1;
+  const GrabRun run = RunGrab(folder_, c.arguments, [&](DWORD processId) {
+    HWND window = WaitForProcessWindow(processId, kLiveWindowClass, kLiveTitlePrefix, 30000);
+    if (window == nullptr || !c.userCloses) return;
+    for (int i = 0; i < 1000 && shownTimeOuts < 1; ++i) {
+      const std::string title = TextOf(window);
+      const size_t at = title.rfind(" fps, ");
+      if (at != std::string::npos) shownTimeOuts = std::atoll(title.c_str() + at + 6);
+      Sleep(10);
+    }
+    PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+  });
+  ASSERT_TRUE(run.finished) << run.output;
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(c.code)) << run.output;
+  EXPECT_GE(SummaryNumber(run.output, "time-outs"), 1) << run.output;
+  if (c.userCloses) {
+    EXPECT_GE(shownTimeOuts, 1) << "the title never showed a time-out";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SlowCamera, GrabLiveTimeOutTest,
+    ::testing::Values(TimeOutCase{"ClosedByTheUser", "--live", true, kExitSuccess},
+                      TimeOutCase{"FramesReached", "--live --frames 3", false, kExitTimeOuts}),
+    [](const ::testing::TestParamInfo<TimeOutCase>& info) { return std::string(info.param.name); });
+
 // --live with --frames ends by itself; with --record every frame shown is also on disk.
 TEST(GrabLive, EndsAfterItsFramesAndRecordsThem) {
   TempFolder folder;

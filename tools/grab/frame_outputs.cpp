@@ -53,6 +53,7 @@ bool FrameOutputs::ShouldStop() {
 }
 
 void FrameOutputs::Finish() {
+  endedByUser_ = live_ && live_->Closed();
   if (live_) saved_ = live_->Close();
   if (recorder_) recording_ = recorder_->Finish();
 }

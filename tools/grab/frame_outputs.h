@@ -30,6 +30,10 @@ class FrameOutputs {
   // Closes the window and writes the rest of the recording.
   void Finish();
 
+  // True when the user closed the window (Esc or the close button): the run ended as asked,
+  // whatever timed out on the way. Known after Finish.
+  bool EndedByUser() const { return endedByUser_; }
+
   // The summary's recording lines (empty without --record), and the lines printed after it.
   std::string SummaryLines() const;
   void PrintResults() const;
@@ -43,6 +47,7 @@ class FrameOutputs {
   std::unique_ptr<Recorder> recorder_;
   std::string pattern_;
   bool stopShown_ = false;
+  bool endedByUser_ = false;
   RecordingStats recording_;
   std::vector<std::string> saved_;
 };

@@ -281,8 +281,9 @@ int RunGrab(const DriverExports& driver, const GrabOptions& options) {
   std::printf("%s%s", FormatSummary(stats, options.async).c_str(), outputs.SummaryLines().c_str());
   outputs.PrintResults();
 
-  // A live run ends when the user says so: its time-outs are in the window and the summary.
-  if (stats.delivered != stats.requested && !options.live) code = kExitTimeOuts;
+  // A live run the user ended has done what was asked: its time-outs are in the window and
+  // the summary.
+  if (stats.delivered != stats.requested && !outputs.EndedByUser()) code = kExitTimeOuts;
   if (!options.out.empty() && !SaveLastFrame(options, ImageOfFrame(g, buffer.data()), stats)) code = kExitWriteFailed;
   const std::string log = CurrentFolder() + kLogFileName;
   if (LogWrittenSince(log, runStart)) std::printf("Log       %s (logging is on)\n", log.c_str());

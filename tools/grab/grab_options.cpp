@@ -146,7 +146,7 @@ const char* GrabUsageText() {
          "  4  the driver DLL lacks an export\n"
          "  5  OpenDriver failed\n"
          "  6  not every grab delivered a frame (snapshot or asynchronous time-outs; a live\n"
-         "     run closed by the user counts them in the window and exits 0)\n"
+         "     window closed by the user counts them in its title and exits 0)\n"
          "  7  the picture cannot be written\n"
          "  8  the recording stopped: a picture could not be written (disk full, folder\n"
          "     not writable); the pictures written before are complete\n"
