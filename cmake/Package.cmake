@@ -1,21 +1,31 @@
-# Two zips from one build (`cpack -G ZIP`, run by `./run package`):
-#   driver - what a host installs: Vorquill.dll, include/vorquill.h, README.md, LICENSE. Never the
-#            simulated board: a multicam.dll beside a host would shadow the vendor's library.
-#   trial  - vorquill-grab.exe with the driver, the simulated board and its sample cameras, to
-#            try everything without a board.
-install(TARGETS Vorquill RUNTIME DESTINATION . COMPONENT driver)
-install(FILES ${PROJECT_SOURCE_DIR}/include/vorquill.h ${PROJECT_SOURCE_DIR}/include/vorquill_loader.h
-        DESTINATION include COMPONENT driver)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT driver)
+# Two zips from one build (`cpack -G ZIP`, run by `./run package`), each unpacking into a folder
+# of its own, so that unpacking both side by side never puts the simulated board beside the
+# installed driver:
+#   Vorquill-<version>-win32/        what a host installs: the DLL, the headers, a README for
+#                                    the person installing it, the licence. Never the simulated
+#                                    board: a multicam.dll beside a host would shadow the vendor's.
+#   Vorquill-<version>-win32-trial/  vorquill-grab.exe with the driver, the simulated board and
+#                                    its sample cameras, to try everything without a board.
+set(VQ_DRIVER_PACKAGE Vorquill-${PROJECT_VERSION}-win32)
+set(VQ_TRIAL_PACKAGE Vorquill-${PROJECT_VERSION}-win32-trial)
 
-install(TARGETS vorquill-grab RUNTIME DESTINATION . COMPONENT trial)
-install(FILES $<TARGET_FILE:Vorquill> DESTINATION . COMPONENT trial)
-install(TARGETS multicam RUNTIME DESTINATION . COMPONENT trial)
+install(TARGETS Vorquill RUNTIME DESTINATION ${VQ_DRIVER_PACKAGE} COMPONENT driver)
+install(FILES ${PROJECT_SOURCE_DIR}/include/vorquill.h ${PROJECT_SOURCE_DIR}/include/vorquill_loader.h
+        DESTINATION ${VQ_DRIVER_PACKAGE}/include COMPONENT driver)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/driver-README.md DESTINATION ${VQ_DRIVER_PACKAGE}
+        RENAME README.md COMPONENT driver)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/config-dialog.png ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${VQ_DRIVER_PACKAGE} COMPONENT driver)
+
+install(TARGETS vorquill-grab multicam RUNTIME DESTINATION ${VQ_TRIAL_PACKAGE} COMPONENT trial)
+install(FILES $<TARGET_FILE:Vorquill> DESTINATION ${VQ_TRIAL_PACKAGE} COMPONENT trial)
 file(GLOB VQ_PACKAGE_CAMERAS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/sim/cameras/*.cam)
-install(FILES ${VQ_PACKAGE_CAMERAS} DESTINATION . COMPONENT trial)
-# Renamed: both zips unpack into the same folder, where the driver's README must survive.
-install(FILES ${PROJECT_SOURCE_DIR}/tools/grab/README.md DESTINATION . RENAME vorquill-grab.md COMPONENT trial)
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT trial)
+install(FILES ${VQ_PACKAGE_CAMERAS} DESTINATION ${VQ_TRIAL_PACKAGE} COMPONENT trial)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/trial-README.md DESTINATION ${VQ_TRIAL_PACKAGE}
+        RENAME README.md COMPONENT trial)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/grabbed-frame.png ${PROJECT_SOURCE_DIR}/docs/config-dialog.png
+              ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${VQ_TRIAL_PACKAGE} COMPONENT trial)
 
 set(CPACK_PACKAGE_NAME Vorquill)
 set(CPACK_PACKAGE_VENDOR Quorvane)
@@ -25,10 +35,11 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_SYSTEM_NAME win32)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
-# Each zip unpacks into a folder named after it.
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# The folders above are the zips' top level: CPack adds none of its own, which would be the
+# same for both.
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_COMPONENTS_ALL driver trial)
-set(CPACK_ARCHIVE_DRIVER_FILE_NAME Vorquill-${PROJECT_VERSION}-win32)
-set(CPACK_ARCHIVE_TRIAL_FILE_NAME Vorquill-${PROJECT_VERSION}-win32-trial)
+set(CPACK_ARCHIVE_DRIVER_FILE_NAME ${VQ_DRIVER_PACKAGE})
+set(CPACK_ARCHIVE_TRIAL_FILE_NAME ${VQ_TRIAL_PACKAGE})
 include(CPack)
