@@ -53,11 +53,11 @@
  *   configuration dialog. CloseDriver never writes over what its OpenDriver could not use: a
  *   settings file another program held open is left as it is, and so is a Camera File longer
  *   than 255 characters (the open ran on the previous value; the log says which).
- *   While logging is on, CloseDriver ends "Grabber_logfile.txt", and the
- *   next line written after it deletes the file and starts it anew: the next OpenDriver, but
- *   also GetDeviceName on the closed driver, or OK in the configuration dialog. A failed
- *   OpenDriver leaves its log open for more lines, so the log that says why it failed
- *   survives until CloseDriver and one of those calls: read it before them.
+ *   While logging is on, CloseDriver ends "Grabber_logfile.txt", and the next line written
+ *   after it deletes the file and starts it anew: the next OpenDriver, but also GetDeviceName
+ *   on the closed driver, or OK in the configuration dialog. A failed OpenDriver leaves its
+ *   log open for more lines, so the log that says why it failed survives until CloseDriver
+ *   and one of those calls: read it before them.
  *
  * Exports and ordinals (ordinal = position in the alphabetical order of the names):
  *    1 ASyncAbort        5 DeviceError      9 GetDriverName     13 OpenDriver

@@ -191,6 +191,18 @@ TEST_F(Channel, ReportsTheBoardName) {
   EXPECT_EQ(Log(), (std::vector<std::string>{"Log Open", "GRABBER-7"}));
 }
 
+// The board's name is read with a capacity of 16 bytes, its terminating zero included: a name of
+// 16 characters arrives as its first 15, so a 16-byte buffer always receives it terminated.
+TEST_F(Channel, BoardNameIsAtMostFifteenCharacters) {
+  board_.SetText("BoardName", "ABCDEFGHIJKLMNOP");
+  ASSERT_EQ(driver_->OpenDriver(), 0);
+  char name[16];
+  memset(name, 'X', sizeof name);
+  driver_->GetDeviceName(name, sizeof name);
+  EXPECT_EQ(std::string(name, sizeof name), std::string("ABCDEFGHIJKLMNO") + '\0');
+  driver_->CloseDriver();
+}
+
 TEST_F(Channel, GeometryGivesOneSizeToEveryBuffer) {
   board_.SetOption("Width", 20);
   board_.SetOption("Height", 10);
