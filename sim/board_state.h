@@ -90,6 +90,7 @@ struct BoardState {
   int32_t framesSkipped = 0;    // buffer refused at frame time
   int32_t framesAborted = 0;    // dropped by an abort after the fill began
   int32_t fillsStarted = 0;     // fills begun: delivered + aborted, + 1 while one runs
+  int32_t framesSignalled = 0;  // delivered frames whose callback has returned
   int32_t callbacksRunning = 0;
   int64_t lastSignalUs = 0;     // NowUs() just before the last frame signal's callback
 };

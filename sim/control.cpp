@@ -66,6 +66,7 @@ void SIM_API SimReset(void) {
     g_board.framesSkipped = 0;
     g_board.framesAborted = 0;
     g_board.fillsStarted = 0;
+    g_board.framesSignalled = 0;
     JournalSetLimit(kDefaultJournalLimit);
     JournalClear();
     ViolationClear();
@@ -114,6 +115,10 @@ int32_t SIM_API SimGetCounter(const char* name) {
   if (counter == "FramesSkipped") return g_board.framesSkipped;
   if (counter == "FramesAborted") return g_board.framesAborted;
   if (counter == "FillsStarted") return g_board.fillsStarted;
+  if (counter == "FramesSignalled") return g_board.framesSignalled;
+  // Fills begun and neither dropped nor signalled yet, read in one go: 1 while the board is
+  // writing a buffer or its callback has not returned.
+  if (counter == "FillsUnsignalled") return g_board.fillsStarted - g_board.framesAborted - g_board.framesSignalled;
   if (counter == "FrameNumber") return static_cast<int32_t>(g_board.frameNumber);
   if (counter == "CallbacksRunning") return g_board.callbacksRunning;
   // Low 31 bits of the microsecond clock (QueryPerformanceCounter) at the last frame signal.

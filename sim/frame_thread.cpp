@@ -102,6 +102,7 @@ void DeliverFrame(uint32_t handle) {
     Signal(callback, info);
     if (extra) Signal(callback, {info.context, handle, kMcSignalFrameEnd, bufferHandle, 0});
   }
+  ++g_board.framesSignalled;
   endSequence();
 }
 

@@ -25,6 +25,9 @@ struct AcquisitionState {
   // Shared with the library's callback thread: each side writes whole values, reads afresh.
   std::atomic<int32_t> waiting{0};   // 1 while a snapshot waits; cleared by OnFrameSignal
   std::atomic<uint8_t*> currentFrame{nullptr};  // buffer most recently reported filled
+  // Fills of each frame buffer reported by the callback since the open: ReadFrame compares
+  // them before and after a copy to see that the buffer it copied was refilled meanwhile.
+  std::atomic<uint32_t> fillsReported[kFrameBufferCount] = {};
 
   int32_t lastReportedState = 0;     // channel state read by the previous ASyncStatus
 };

@@ -8,6 +8,7 @@
 #include "acquisition/multicam_call.h"
 #include "acquisition/multicam_params.h"
 #include "config/settings.h"
+#include "driver/driver_lock.h"
 #include "driver/driver_state.h"
 #include "driver/text_copy.h"
 #include "log/log.h"
@@ -136,12 +137,31 @@ void __stdcall OnFrameSignal(McSignalInfo* info) {
   // belongs to the callback thread and is not recorded.
   int32_t address = 0;
   g_acq.api.McGetParamInt(info->signalInfo, mc::kBufferUser, &address);
-  g_acq.currentFrame.store(reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address)));
+  uint8_t* const frame = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));
+  // Counted per buffer for ReadFrame, which compares the count of the buffer it copies before
+  // and after the copy.
+  for (int i = 0; i < kFrameBufferCount; ++i) {
+    if (g_acq.frameBuffers[i] == frame) g_acq.fillsReported[i].fetch_add(1);
+  }
+  g_acq.currentFrame.store(frame);
   LogMessage("Event %i  %i", address, info->signal);
   g_acq.waiting.store(0);
 }
 
-extern "C" int32_t VQ_CALL OpenDriver(void) {
+namespace {
+
+// While the driver is open it holds a reference to its own DLL: a host that unloads it without
+// CloseDriver leaves it in memory, the board's callback still has code to run in, and a later
+// LoadLibrary of the same file finds it open. Nothing is done under the loader lock for it.
+void HoldOwnModule() {
+  HMODULE self = nullptr;
+  if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                         reinterpret_cast<LPCSTR>(&HoldOwnModule), &self)) {
+    g_driver.openReference = self;
+  }
+}
+
+int32_t OpenDriverLocked() {
   if (g_driver.open != 0) return g_driver.open;
   StartLog();
   int32_t result = OpenChannel();
@@ -160,18 +180,36 @@ extern "C" int32_t VQ_CALL OpenDriver(void) {
       return result;
     }
   }
+  HoldOwnModule();
   g_driver.open = 1;
   return 0;
 }
 
+}  // namespace
+
+extern "C" int32_t VQ_CALL OpenDriver(void) {
+  DriverLock hold;
+  return OpenDriverLocked();
+}
+
 extern "C" int32_t VQ_CALL CloseDriver(void) {
-  if (g_driver.open == 1) g_driver.lastError = CloseChannel();
-  g_driver.open = 0;
-  CloseLog();
+  HMODULE reference = nullptr;
+  {
+    DriverLock hold;
+    if (g_driver.open == 1) g_driver.lastError = CloseChannel();
+    g_driver.open = 0;
+    CloseLog();
+    reference = g_driver.openReference;
+    g_driver.openReference = nullptr;
+  }
+  // Last, with nothing of this DLL left to run but the return: the host still holds its own
+  // reference whenever it may call this export.
+  if (reference != nullptr) FreeLibrary(reference);
   return 0;
 }
 
 extern "C" char* VQ_CALL GetDeviceName(char* buffer, int32_t length) {
+  DriverLock hold;
   LogLine(g_acq.deviceName);
   return CopyTextFixed(buffer, length, g_acq.deviceName);
 }

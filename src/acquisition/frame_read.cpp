@@ -2,8 +2,10 @@
 #include <cstddef>
 
 #include "acquisition/acquisition_state.h"
+#include "acquisition/frame_copy.h"
 #include "acquisition/frame_geometry.h"
 #include "acquisition/pixel_kernels.h"
+#include "driver/driver_lock.h"
 #include "driver/driver_state.h"
 #include "log/log.h"
 #include "vorquill.h"
@@ -46,8 +48,16 @@ int32_t CopyFrame(uint8_t* destination, const uint8_t* frame) {
 
 }  // namespace
 
+uint32_t FillsReported(const uint8_t* frame) {
+  for (int i = 0; i < kFrameBufferCount; ++i) {
+    if (g_acq.frameBuffers[i] == frame) return g_acq.fillsReported[i].load();
+  }
+  return 0;
+}
+
 extern "C" void VQ_CALL GetFrameInfo(int32_t* width, int32_t* height, int32_t* bitDepth,
                                      int32_t* frameDepth) {
+  DriverLock hold;
   if (!DriverIsOpen()) return;
   GetFrameSize(width, height);
   const int32_t bits = GetBitDepth();
@@ -58,6 +68,7 @@ extern "C" void VQ_CALL GetFrameInfo(int32_t* width, int32_t* height, int32_t* b
 }
 
 extern "C" int32_t VQ_CALL ReadFrame(uint8_t* destination) {
+  DriverLock hold;
   g_driver.lastError = VQ_ERROR_NONE;
   if (!DriverIsOpen() || destination == nullptr) return 0;
 
@@ -73,9 +84,13 @@ extern "C" int32_t VQ_CALL ReadFrame(uint8_t* destination) {
 
   const auto pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
   if (GetFrameDepth() <= 2) {
-    CopyFrameBytes(destination, frame, static_cast<size_t>(g_acq.frameSize));
+    CopyWhole(frame, [&](const uint8_t* source) {
+      CopyFrameBytes(destination, source, static_cast<size_t>(g_acq.frameSize));
+    });
     return g_acq.frameSize;
   }
-  ExchangeToRgb(destination, frame, pixels, static_cast<size_t>(g_acq.bytesPerPixel));
+  CopyWhole(frame, [&](const uint8_t* source) {
+    ExchangeToRgb(destination, source, pixels, static_cast<size_t>(g_acq.bytesPerPixel));
+  });
   return static_cast<int32_t>(3 * pixels);
 }

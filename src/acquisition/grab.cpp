@@ -5,6 +5,7 @@
 #include "acquisition/grab_timing.h"
 #include "acquisition/multicam_call.h"
 #include "acquisition/multicam_params.h"
+#include "driver/driver_lock.h"
 #include "driver/driver_state.h"
 #include "log/log.h"
 #include "vorquill.h"
@@ -66,16 +67,24 @@ int32_t QueryGrabStatus() {
 
 }  // namespace
 
+// Each holds the driver lock for its whole run; a snapshot's wait for its frame included, so a
+// CloseDriver from another thread returns after that snapshot, within its 300 ms.
 extern "C" void VQ_CALL Snapshot(void) {
+  DriverLock hold;
   if (DriverIsOpen()) g_driver.lastError = GrabFrame();
 }
 
 extern "C" void VQ_CALL ASyncCapture(void) {
+  DriverLock hold;
   if (DriverIsOpen()) g_driver.lastError = StartAsyncGrab();
 }
 
 extern "C" void VQ_CALL ASyncAbort(void) {
+  DriverLock hold;
   if (DriverIsOpen()) g_driver.lastError = StopAsyncGrab();
 }
 
-extern "C" int32_t VQ_CALL ASyncStatus(void) { return DriverIsOpen() ? QueryGrabStatus() : 0; }
+extern "C" int32_t VQ_CALL ASyncStatus(void) {
+  DriverLock hold;
+  return DriverIsOpen() ? QueryGrabStatus() : 0;
+}

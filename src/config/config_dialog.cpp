@@ -8,6 +8,7 @@
 #include "config/file_filter.h"
 #include "config/file_picker.h"
 #include "config/settings.h"
+#include "driver/driver_lock.h"
 #include "driver/driver_state.h"
 #include "log/log.h"
 #include "resources/resource_ids.h"
@@ -17,7 +18,10 @@ namespace {
 // Holds the text read from the camera file control and the path the picker returns.
 char g_editBuffer[256];
 
+// Runs once the user has chosen OK, under the driver lock (the channel may be restarted and the
+// settings are shared with OpenDriver); the dialog holds no lock while it waits for the user.
 void AcceptSettings(HWND window) {
+  DriverLock hold;
   std::memset(g_editBuffer, 0, sizeof g_editBuffer);
   GetDlgItemTextA(window, IDC_CAMERA_FILE, g_editBuffer, sizeof g_editBuffer);
   SetCameraFile(g_editBuffer);
@@ -51,11 +55,13 @@ void SelectCameraFile(HWND window) {
 
 INT_PTR CALLBACK ConfigDialogProc(HWND window, UINT message, WPARAM first, LPARAM /*second*/) {
   switch (message) {
-    case WM_INITDIALOG:
+    case WM_INITDIALOG: {
+      DriverLock hold;  // an OpenDriver on another thread may be reading the settings anew
       SetDlgItemTextA(window, IDC_CAMERA_FILE, g_cameraFile);
       // Only exactly 1 shows as on, although any nonzero flag writes lines.
       CheckDlgButton(window, IDC_LOG_ON, LoggingFlag() == 1 ? BST_CHECKED : BST_UNCHECKED);
       return 1;
+    }
     case WM_COMMAND:
       // The whole parameter: a click carries notification code 0 in its upper half.
       switch (first) {
@@ -80,7 +86,10 @@ INT_PTR CALLBACK ConfigDialogProc(HWND window, UINT message, WPARAM first, LPARA
 extern "C" int32_t VQ_CALL ShowConfigForm(HWND owner) {
   // Before the first open nothing has read the file yet: show what it holds, not the start
   // values, so that OK without a change keeps the user's settings.
-  ReadSettingsOnce();
+  {
+    DriverLock hold;  // as OpenDriver, which reads them too
+    ReadSettingsOnce();
+  }
   return static_cast<int32_t>(
       DialogBoxParamA(g_driver.module, "FrameGrabberConfig", owner, ConfigDialogProc, 0));
 }

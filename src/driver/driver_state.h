@@ -7,12 +7,17 @@
 #include <cstdint>
 
 struct DriverState {
-  int32_t open = 0;          // 1 while a channel is open; set and cleared by OpenDriver/CloseDriver
+  // 1 while a channel is open; set and cleared by OpenDriver/CloseDriver under the driver lock,
+  // read without it by DeviceReady: atomic, written and read whole.
+  std::atomic<int32_t> open{0};
   // What DeviceError returns (VQ_ERROR_ values of vorquill.h). Atomic: DllMain clears it on
   // whichever thread starts in the process, the vendor library's own among them, while an
   // export on the host's thread may be writing it.
   std::atomic<int32_t> lastError{0};
   HMODULE module = nullptr;  // this DLL's instance handle, recorded by DllMain
+  // A reference to this DLL taken by a successful OpenDriver and dropped by CloseDriver, so a
+  // FreeLibrary before CloseDriver leaves the code the vendor's callback runs in loaded.
+  HMODULE openReference = nullptr;
 };
 static_assert(std::atomic<int32_t>::is_always_lock_free, "DllMain may not wait on a lock");
 

@@ -298,3 +298,48 @@ INSTANTIATE_TEST_SUITE_P(Flags, LoggingShownTest,
                          [](const auto& info) { return std::string("Logging") + info.param.stored; });
 
 }  // namespace
+
+namespace {
+
+// Calls from a thread of their own while the dialog is up.
+struct DriverCalls {
+  const DriverExports* d;
+  int32_t error = -1, read = -1, closed = -1, reopened = -1;
+};
+
+DWORD WINAPI UseTheDriver(void* context) {
+  DriverCalls& c = *static_cast<DriverCalls*>(context);
+  std::vector<uint8_t> frame(640 * 480);
+  c.d->Snapshot();
+  c.error = c.d->DeviceError();
+  c.read = c.d->ReadFrame(frame.data());
+  c.closed = c.d->CloseDriver();
+  c.reopened = c.d->OpenDriver();
+  return 0;
+}
+
+// While the modal dialog waits for the user, the driver serves calls from other threads: the
+// dialog holds no lock then. A dialog that held the driver's lock would keep them waiting
+// until it closed.
+TEST_F(OpenDialogTest, WhileItWaitsForTheUserOtherThreadsUseTheDriver) {
+  WriteSettings(BoardCamera("Mono8_640x480.cam"), "0");
+  ASSERT_EQ(driver_->OpenDriver(), 0);
+  DriverCalls calls{driver_.operator->()};
+  const DialogRun run = Run([&](HWND dialog) {
+    HANDLE thread = CreateThread(nullptr, 0, UseTheDriver, &calls, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0) << "the calls waited for the dialog";
+    Click(dialog, IDCANCEL);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+  });
+  EXPECT_TRUE(run.appeared);
+  EXPECT_EQ(run.result, 0);
+  EXPECT_EQ(calls.error, 0);
+  EXPECT_EQ(calls.read, 640 * 480);
+  EXPECT_EQ(calls.closed, 0);
+  EXPECT_EQ(calls.reopened, 0);
+  EXPECT_EQ(driver_->DeviceReady(), 1);
+}
+
+}  // namespace

@@ -214,3 +214,65 @@ TEST_F(BoardTest, ExtraSignalsSurroundEachFrameWithOtherCodes) {
 }
 
 }  // namespace
+
+// The turn of the buffers: each fill the board begins takes the next attached buffer, and a
+// fill dropped by an abort has used its turn; an abort before the fill began has not. Two
+// dropped fills after a frame bring the turn round to the buffer holding that frame.
+struct RotationCase {
+  const char* name;
+  int abortsDuringFill;
+  int abortsBeforeFill;
+  size_t expectedSlot;  // of the frame grabbed after the aborts; the first frame is in slot 0
+};
+void PrintTo(const RotationCase& c, std::ostream* os) { *os << c.name; }
+
+class BoardRotation : public BoardTest, public ::testing::WithParamInterface<RotationCase> {
+ protected:
+  // Grabs and aborts once the fill has begun (FillDelayMs holds the fill open), or at once
+  // while the sequence still waits for its frame.
+  void GrabAndAbort(bool duringFill) {
+    const int started = board_.Counter("FillsStarted");
+    const int aborted = board_.Counter("FramesAborted");
+    board_.SetOption("FrameDelayMs", duringFill ? 0 : 500);
+    Grab(1);
+    const auto deadline = Clock::now() + 2s;
+    while (duringFill && board_.Counter("FillsStarted") == started && Clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(mc_.SetParamInt(channel_, kMcAcquisitionMode, kMcAcquisitionAbort), kMcOk);
+    while (duringFill && board_.Counter("FramesAborted") == aborted && Clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(board_.Counter("FillsStarted"), started + (duringFill ? 1 : 0));
+    EXPECT_EQ(board_.Counter("FramesAborted"), aborted + (duringFill ? 1 : 0));
+  }
+};
+
+TEST_P(BoardRotation, EveryFillBegunTakesTheNextBufferAbortedOrNot) {
+  const RotationCase& c = GetParam();
+  OpenChannel("Rgb24_640x480.cam", 3);
+  board_.SetOption("FrameDelayMs", 0);
+  Grab(1);
+  ASSERT_TRUE(recorder_.WaitFrames(1, 3s));
+  board_.SetOption("FillDelayMs", 200);
+  for (int i = 0; i < c.abortsDuringFill; ++i) ASSERT_NO_FATAL_FAILURE(GrabAndAbort(true));
+  for (int i = 0; i < c.abortsBeforeFill; ++i) ASSERT_NO_FATAL_FAILURE(GrabAndAbort(false));
+  board_.SetOption("FillDelayMs", 0);
+  board_.SetOption("FrameDelayMs", 0);
+  Grab(1);
+  ASSERT_TRUE(recorder_.WaitFrames(2, 3s));
+  std::lock_guard<std::mutex> hold(recorder_.lock);
+  ASSERT_EQ(recorder_.userValues.size(), 2u) << "aborted fills are not signalled";
+  EXPECT_EQ(recorder_.signals[0].signalInfo, bufferObjects_[0]);
+  EXPECT_EQ(recorder_.signals.back().signalInfo, bufferObjects_[c.expectedSlot]);
+  EXPECT_EQ(board_.Counter("FillsStarted"), 2 + c.abortsDuringFill);
+  EXPECT_EQ(board_.Counter("FramesSignalled"), 2);
+  EXPECT_EQ(board_.Counter("FillsUnsignalled"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Aborts, BoardRotation,
+    ::testing::Values(RotationCase{"None", 0, 0, 1}, RotationCase{"OneDuringFill", 1, 0, 2},
+                      RotationCase{"TwoDuringFillComeRoundToTheCurrentFrame", 2, 0, 0},
+                      RotationCase{"BeforeFillKeepTheTurn", 0, 2, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
