@@ -9,7 +9,7 @@
  * Conventions
  *   - Every export except DllMain uses the C calling convention (__cdecl). DllMain is WINAPI.
  *   - Integers are 32-bit signed; text is single-byte characters.
- *   - One driver instance per process. The host makes one call at a time (from any thread).
+ *   - One driver instance per process. Calls may come from any thread (see "Threads").
  *   - Text exports copy with fixed-length semantics: at most `length` bytes are written; a
  *     shorter text is followed by zero bytes up to `length`; a text of `length` bytes or more
  *     is cut at `length` bytes WITHOUT a terminating zero. A null buffer, a length of 0 or a
@@ -19,6 +19,27 @@
  *     "Grabber_logfile.txt" (written in the host's current directory while logging is on).
  *   - Call CloseDriver before FreeLibrary: CloseDriver is what stops acquisition and releases
  *     the board, the frame buffers and the vendor library.
+ *
+ * Threads
+ *   Calls made at once from several threads are safe and run one after the other, each as
+ *   it would alone. OpenDriver, CloseDriver, Snapshot, ASyncCapture, ASyncAbort, ASyncStatus,
+ *   GetFrameInfo, ReadFrame and GetDeviceName take one lock for their whole run, so a call
+ *   waits while another thread's call runs: at most one Snapshot (300 ms) or one open or
+ *   close. Two OpenDrivers at once: one opens (0), the other then finds it open (1). A
+ *   CloseDriver during another thread's Snapshot returns after that Snapshot; a ReadFrame
+ *   during a close returns 0 once the close is done. DeviceReady and DeviceError never wait,
+ *   and neither do the identity queries. The configuration dialog waits for the user holding
+ *   nothing: while it is up, other threads use the driver as usual; its OK waits like any
+ *   other call. The last error is one value for the whole process: read it on the thread
+ *   that made the call, right after it, as ever.
+ *
+ * Unloading without CloseDriver
+ *   While open, the driver holds a reference to its own DLL, taken by OpenDriver and given
+ *   back by CloseDriver. A FreeLibrary before CloseDriver therefore leaves the DLL loaded and
+ *   open, the board still delivering into it, until the process ends (nothing is released
+ *   then either). Loading the same file again returns the same driver: DeviceReady is 1,
+ *   OpenDriver returns 1, and CloseDriver closes it; the host's FreeLibrary after that
+ *   unloads it. Pointers from before the FreeLibrary must not be used.
  *
  * Including this header
  *   It compiles in C (C89 and later) and C++ (C++98 and later) next to a plain <windows.h>,
@@ -194,7 +215,21 @@ typedef BOOL(WINAPI* VqDllMainFn)(HINSTANCE module, DWORD reason, LPVOID reserve
    wait before that Snapshot's own frame has come. Nothing in the result tells a repeat from a
    new frame: a host that must know grabs before every read and reads only when DeviceError()
    is VQ_ERROR_NONE right after Snapshot, and after a time-out can tell a late frame from the
-   next one only by what the frame shows. */
+   next one only by what the frame shows.
+
+   A frame the board is overwriting: the board fills its three buffers in turn, and each fill
+   it begins takes the next one, also a fill it then drops because ASyncAbort, or a new
+   Snapshot or ASyncCapture, came while it ran (so the simulated board does). ReadFrame copies the buffer of the newest frame; it can
+   return a frame that mixes two only when the board begins a fill of that very buffer before
+   the copy ends, that is when the third fill begun since that frame's lands during the read:
+   right after two dropped fills (Snapshot, then two ASyncCapture + ASyncAbort that landed
+   while the board was filling, then ASyncCapture and ReadFrame while that grab runs), or when
+   two whole frames arrive during one read. When the board reports the copied buffer filled
+   again before the copy ends, ReadFrame copies the newest frame again (at most twice more),
+   so that read is whole. A fill still running when the copy ends cannot be seen through the
+   board's interface (it reports a buffer only once full): that read may mix two frames, and
+   nothing in the result says so. A host that aborts grabs and must never see a mixed frame
+   grabs with Snapshot, whose frame is complete before ReadFrame starts. */
 
 /* ---- Grabbing: open driver, otherwise these do nothing */
 
