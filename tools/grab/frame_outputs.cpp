@@ -1,6 +1,7 @@
 #include "frame_outputs.h"
 
 #include <cstdio>
+#include <new>
 
 #include "exit_codes.h"
 
@@ -18,8 +19,12 @@ bool FrameOutputs::Start(const GrabOptions& options, const FrameImage& layout, i
     }
   }
   if (options.live) {
-    live_ = std::make_unique<LiveView>(layout, NumberedBeside(options.out));
-    if (!live_->Start(&error)) {
+    try {
+      live_ = std::make_unique<LiveView>(layout, NumberedBeside(options.out));
+    } catch (const std::bad_alloc&) {
+      error = "no memory for the live window's frame buffers";
+    }
+    if (!live_ || !live_->Start(&error)) {
       std::fflush(stdout);
       std::fprintf(stderr, "vorquill-grab: %s\n", error.c_str());
       live_.reset();

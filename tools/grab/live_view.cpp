@@ -51,7 +51,11 @@ std::string FormatName(const FrameImage& layout) {
 }  // namespace
 
 LiveView::LiveView(const FrameImage& layout, const NumberedName& saveName)
-    : layout_(layout), saveName_(saveName), slot_(FrameImageBytes(layout)) {}
+    : layout_(layout), saveName_(saveName), slot_(FrameImageBytes(layout)), shown_(FrameImageBytes(layout)) {
+  // Every buffer is taken here, where a failure can still be reported: the window thread
+  // allocates nothing per frame.
+  display_.reserve(static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height));
+}
 
 LiveView::~LiveView() { Close(); }
 

@@ -22,7 +22,8 @@ inline constexpr const char* kLiveTitlePrefix = "vorquill-grab live - ";
 class LiveView {
  public:
   // `layout`: the frame's size and samples (its pixels unused). Space or S saves the frame
-  // shown under `saveName` numbered with its frame number.
+  // shown under `saveName` numbered with its frame number. Throws std::bad_alloc when the
+  // frame buffers do not fit in memory.
   LiveView(const FrameImage& layout, const NumberedName& saveName);
   ~LiveView();
   LiveView(const LiveView&) = delete;
