@@ -12,38 +12,24 @@
 
 namespace {
 
-void GetFrameSize(int32_t* width, int32_t* height) {
-  LogMessage("Frame Size  %i  %i", g_acq.frameWidth, g_acq.frameHeight);
-  if (width != nullptr) *width = g_acq.frameWidth;
-  if (height != nullptr) *height = g_acq.frameHeight;
+// The geometry of the last open, as the host is told it.
+struct FrameInfo {
+  int32_t width, height, bitDepth, frameDepth;
+};
+
+// The frame info with its three log lines, which GetFrameInfo and ReadFrame both write.
+FrameInfo ReportFrameInfo() {
+  const FrameInfo info{g_acq.frameWidth, g_acq.frameHeight, g_acq.bytesPerPixel * 8,
+                       FrameDepthFor(g_acq.bytesPerPixel)};
+  LogMessage("Frame Size  %i  %i", info.width, info.height);
+  LogMessage("Bit Depth %i", info.bitDepth);
+  LogMessage("Frame Depth %i", info.frameDepth);
+  return info;
 }
 
-int32_t GetBitDepth() {
-  const int32_t bitDepth = g_acq.bytesPerPixel * 8;
-  LogMessage("Bit Depth %i", bitDepth);
-  return bitDepth;
-}
-
-int32_t GetFrameDepth() {
-  const int32_t depth = FrameDepthFor(g_acq.bytesPerPixel);
-  LogMessage("Frame Depth %i", depth);
-  return depth;
-}
-
-const uint8_t* GetFramePointer() {
-  const uint8_t* frame = g_acq.currentFrame.load();
-  LogMessage("Frame Pointer  %i", static_cast<int32_t>(reinterpret_cast<uintptr_t>(frame)));
-  return frame;
-}
-
-// Copies the whole frame at `frame` unchanged; 0 and nothing written when there is none.
-int32_t CopyFrame(uint8_t* destination, const uint8_t* frame) {
-  LogMessage("Copy Data %i  %i  %i %i  %i", g_acq.frameWidth, g_acq.frameHeight,
-             g_acq.bytesPerPixel, g_acq.frameSize,
-             static_cast<int32_t>(reinterpret_cast<uintptr_t>(frame)));
-  if (frame == nullptr || g_acq.frameSize == 0) return 0;
-  CopyFrameBytes(destination, frame, static_cast<size_t>(g_acq.frameSize));
-  return g_acq.frameSize;
+// Addresses are logged as signed 32-bit integers.
+int32_t AddressValue(const uint8_t* address) {
+  return static_cast<int32_t>(reinterpret_cast<uintptr_t>(address));
 }
 
 }  // namespace
@@ -59,11 +45,11 @@ extern "C" void VQ_CALL GetFrameInfo(int32_t* width, int32_t* height, int32_t* b
                                      int32_t* frameDepth) {
   DriverLock hold;
   if (!DriverIsOpen()) return;
-  GetFrameSize(width, height);
-  const int32_t bits = GetBitDepth();
-  if (bitDepth != nullptr) *bitDepth = bits;
-  const int32_t depth = GetFrameDepth();
-  if (frameDepth != nullptr) *frameDepth = depth;
+  const FrameInfo info = ReportFrameInfo();
+  if (width != nullptr) *width = info.width;
+  if (height != nullptr) *height = info.height;
+  if (bitDepth != nullptr) *bitDepth = info.bitDepth;
+  if (frameDepth != nullptr) *frameDepth = info.frameDepth;
   g_driver.lastError = VQ_ERROR_NONE;
 }
 
@@ -72,23 +58,28 @@ extern "C" int32_t VQ_CALL ReadFrame(uint8_t* destination) {
   g_driver.lastError = VQ_ERROR_NONE;
   if (!DriverIsOpen() || destination == nullptr) return 0;
 
-  int32_t width = 0;
-  int32_t height = 0;
-  GetFrameSize(&width, &height);
-  GetBitDepth();
-  GetFrameDepth();
-  // The frame is taken once: a frame that lands after this read waits for the next ReadFrame,
-  // and is never copied without its byte exchange.
-  const uint8_t* frame = GetFramePointer();
-  if (frame == nullptr || g_acq.frameSize == 0) return CopyFrame(destination, nullptr);
+  const FrameInfo info = ReportFrameInfo();
+  // The frame is taken here, and again only when the board refilled it during the copy: a frame
+  // is never copied without its byte exchange.
+  const uint8_t* frame = g_acq.currentFrame.load();
+  LogMessage("Frame Pointer  %i", AddressValue(frame));
+  if (frame == nullptr || g_acq.frameSize == 0) {
+    // No frame since the open: the line says what a copy would have been, and none is made.
+    LogMessage("Copy Data %i  %i  %i %i  %i", info.width, info.height, g_acq.bytesPerPixel,
+               g_acq.frameSize, 0);
+    return 0;
+  }
+  LogMessage("Frame Depth %i", info.frameDepth);
 
-  const auto pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-  if (GetFrameDepth() <= 2) {
+  if (g_acq.bytesPerPixel <= 2) {
+    // Grey frames reach the host unchanged.
     CopyWhole(frame, [&](const uint8_t* source) {
       CopyFrameBytes(destination, source, static_cast<size_t>(g_acq.frameSize));
     });
     return g_acq.frameSize;
   }
+  // Colour frames reach it as three-byte pixels, the first and third byte exchanged.
+  const auto pixels = static_cast<size_t>(info.width) * static_cast<size_t>(info.height);
   CopyWhole(frame, [&](const uint8_t* source) {
     ExchangeToRgb(destination, source, pixels, static_cast<size_t>(g_acq.bytesPerPixel));
   });
