@@ -6,7 +6,7 @@ set(VQ_DRIVER_PORTABLE_SOURCES
   driver/text_copy.cpp
   log/log_format.cpp
   config/settings_format.cpp
-  config/file_filter.cpp
+  dialog/file_filter.cpp
   acquisition/pixel_kernels.cpp
   acquisition/pixel_kernels_ssse3.cpp
   acquisition/pixel_kernels_avx2.cpp)
@@ -18,13 +18,13 @@ set(VQ_DRIVER_WINDOWS_SOURCES
   driver/identity.cpp
   log/log.cpp
   config/settings.cpp
-  config/config_dialog.cpp
-  config/file_picker.cpp
   acquisition/acquisition_state.cpp
   acquisition/multicam_binding.cpp
   acquisition/channel.cpp
   acquisition/grab.cpp
-  acquisition/frame_read.cpp)
+  acquisition/frame_read.cpp
+  dialog/config_dialog.cpp
+  dialog/file_picker.cpp)
 list(TRANSFORM VQ_DRIVER_WINDOWS_SOURCES PREPEND ${VQ_SRC_DIR}/)
 
 # Only the two SIMD files use the wider instruction sets; the dispatcher calls them after CPUID.

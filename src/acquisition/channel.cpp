@@ -1,4 +1,5 @@
-// The channel's open and close sequences, the frame callback, OpenDriver and CloseDriver.
+// The channel's open, close and restart sequences, the frame callback, OpenDriver and
+// CloseDriver.
 #include "acquisition/channel.h"
 
 #include <windows.h>
@@ -45,7 +46,7 @@ bool AllocateFrameBuffers() {
 
 }  // namespace
 
-int32_t OpenChannel() {
+bool OpenChannel() {
   const MultiCamApi& api = g_acq.api;
   if (g_acq.reload == 1) {
     BuildSettingsPaths(g_driver.module);
@@ -56,7 +57,7 @@ int32_t OpenChannel() {
   if (!MultiCamBound(&missing)) {
     // Nothing is called through a library or an entry that is not there.
     LogMessage("Missing %s", missing);
-    return 1;
+    return false;
   }
 
   LogMessage("MCOpen %i", McCall(api.McOpenDriver, nullptr));
@@ -102,10 +103,10 @@ int32_t OpenChannel() {
   McCall(api.McStartAcq);
 
   LogLine("Open Driver");
-  return created != 0 || !buffered ? 1 : 0;
+  return created == 0 && buffered;
 }
 
-int32_t CloseChannel() {
+void CloseChannel() {
   const MultiCamApi& api = g_acq.api;
   LogLine("Close Driver");
 
@@ -128,7 +129,24 @@ int32_t CloseChannel() {
 
   if (g_acq.reload == 1 && g_acq.library != nullptr) UnbindMultiCam();
   SaveSettings();
-  return 0;
+}
+
+void ReleaseFailedChannel() {
+  CloseChannel();
+  // Set after the release: the library's threads that end in it started in this process and
+  // cleared the last error on their way in.
+  g_driver.lastError = VQ_ERROR_OPEN_FAILED;
+}
+
+bool RestartChannel() {
+  // With the reload flag at 0 the vendor library stays loaded and the settings in memory are not
+  // read back over from the file; the close still saves them.
+  g_acq.reload = 0;
+  CloseChannel();
+  const bool opened = OpenChannel();
+  if (!opened) ReleaseFailedChannel();
+  g_acq.reload = 1;
+  return opened;
 }
 
 void __stdcall OnFrameSignal(McSignalInfo* info) {
@@ -164,21 +182,20 @@ void HoldOwnModule() {
 int32_t OpenDriverLocked() {
   if (g_driver.open != 0) return g_driver.open;
   StartLog();
-  int32_t result = OpenChannel();
-  g_driver.lastError = result;
-  if (result != 0) {
+  bool opened = OpenChannel();
+  g_driver.lastError = opened ? VQ_ERROR_NONE : VQ_ERROR_OPEN_FAILED;
+  if (!opened) {
+    // One full close and reopen, the vendor library unloaded and loaded again in between.
     CloseChannel();
-    result = OpenChannel();
-    g_driver.lastError = result;
-    if (result != 0) {
-      // Two failures: give back everything both attempts acquired, so the next open starts
-      // clean. The error is set again afterwards: the library's threads that end in this
-      // release started in this process and cleared it on their way in.
-      CloseChannel();
-      g_driver.lastError = result;
-      g_driver.open = 0;
-      return result;
-    }
+    opened = OpenChannel();
+    g_driver.lastError = opened ? VQ_ERROR_NONE : VQ_ERROR_OPEN_FAILED;
+  }
+  if (!opened) {
+    // Two failures: everything both attempts acquired is given back, so the next open starts
+    // clean.
+    ReleaseFailedChannel();
+    g_driver.open = 0;
+    return 1;
   }
   HoldOwnModule();
   g_driver.open = 1;
@@ -196,7 +213,10 @@ extern "C" int32_t VQ_CALL CloseDriver(void) {
   HMODULE reference = nullptr;
   {
     DriverLock hold;
-    if (g_driver.open == 1) g_driver.lastError = CloseChannel();
+    if (g_driver.open == 1) {
+      CloseChannel();
+      g_driver.lastError = VQ_ERROR_NONE;
+    }
     g_driver.open = 0;
     CloseLog();
     reference = g_driver.openReference;

@@ -1,13 +1,21 @@
-// Opening and closing the acquisition channel, and the frame callback.
+// Opening, closing and restarting the acquisition channel, and the frame callback.
 #pragma once
-
-#include <cstdint>
 
 #include "acquisition/multicam_api.h"
 
-// 1 when the channel could not be opened, else 0.
-int32_t OpenChannel();
-// Releases whatever the channel holds; always 0. Safe to call when nothing is held.
-int32_t CloseChannel();
+// The open sequence: binds the vendor library and loads the settings first unless a restart
+// keeps them. Every step runs whatever the earlier ones returned; false when the channel could
+// not be created (or its frame buffers could not be had).
+bool OpenChannel();
+// Releases whatever the channel holds, and the vendor library unless a restart keeps it; saves
+// the settings. Safe to call when nothing is held.
+void CloseChannel();
+// After a failed OpenChannel: gives back what it acquired and sets the last error to
+// VQ_ERROR_OPEN_FAILED.
+void ReleaseFailedChannel();
+// Closes and reopens the channel on the settings in memory, with the vendor library kept loaded
+// and the settings file not read again. A failed reopen is released and reported as by
+// ReleaseFailedChannel; returns whether the channel is open again.
+bool RestartChannel();
 
 void __stdcall OnFrameSignal(McSignalInfo* info);

@@ -12,9 +12,9 @@
 
 namespace {
 
-// Grabs one frame and polls for the callback for up to 300 ms of tick count. Returns
-// VQ_ERROR_NONE when the frame came, VQ_ERROR_SNAPSHOT_TIMEOUT when it did not.
-int32_t GrabFrame() {
+// Grabs one frame and polls for the callback for up to 300 ms of tick count; false when no
+// frame came in that time.
+bool GrabFrame() {
   const MultiCamApi& api = g_acq.api;
   LogLine("Grab Frame");
   LogMessage("McSetParamInt_Ext %i", McCall(api.McSetParamInt, g_acq.channel, mc::kGrabCount, 1));
@@ -34,27 +34,25 @@ int32_t GrabFrame() {
     const uint32_t now = GetTickCount();
     waiting = g_acq.waiting.load();
     if (SnapshotWaitOver(start, now)) break;
-    if (waiting != 1) return VQ_ERROR_NONE;
+    if (waiting != 1) return true;
   }
-  if (waiting != 1) return VQ_ERROR_NONE;
+  if (waiting != 1) return true;
   LogLine("Time Out");
-  return VQ_ERROR_SNAPSHOT_TIMEOUT;
+  return false;
 }
 
-int32_t StartAsyncGrab() {
+void StartAsyncGrab() {
   const MultiCamApi& api = g_acq.api;
   LogLine("Async Grab");
   McCall(api.McSetParamInt, g_acq.channel, mc::kGrabCount, 1);
   McCall(api.McSetParamInt, g_acq.channel, mc::kChannelState, mc::kStateGrabbing);
-  return 0;
 }
 
-int32_t StopAsyncGrab() {
+void StopAsyncGrab() {
   const MultiCamApi& api = g_acq.api;
   LogLine("Stop Async");
   McCall(api.McSetParamInt, g_acq.channel, mc::kChannelState, mc::kStateIdle);
   McCall(api.McSetParamInt, g_acq.channel, mc::kAcquisitionMode, mc::kAcquisitionAbort);
-  return 0;
 }
 
 int32_t QueryGrabStatus() {
@@ -71,17 +69,22 @@ int32_t QueryGrabStatus() {
 // CloseDriver from another thread returns after that snapshot, within its 300 ms.
 extern "C" void VQ_CALL Snapshot(void) {
   DriverLock hold;
-  if (DriverIsOpen()) g_driver.lastError = GrabFrame();
+  if (!DriverIsOpen()) return;
+  g_driver.lastError = GrabFrame() ? VQ_ERROR_NONE : VQ_ERROR_SNAPSHOT_TIMEOUT;
 }
 
 extern "C" void VQ_CALL ASyncCapture(void) {
   DriverLock hold;
-  if (DriverIsOpen()) g_driver.lastError = StartAsyncGrab();
+  if (!DriverIsOpen()) return;
+  StartAsyncGrab();
+  g_driver.lastError = VQ_ERROR_NONE;
 }
 
 extern "C" void VQ_CALL ASyncAbort(void) {
   DriverLock hold;
-  if (DriverIsOpen()) g_driver.lastError = StopAsyncGrab();
+  if (!DriverIsOpen()) return;
+  StopAsyncGrab();
+  g_driver.lastError = VQ_ERROR_NONE;
 }
 
 extern "C" int32_t VQ_CALL ASyncStatus(void) {

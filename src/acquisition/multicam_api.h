@@ -52,8 +52,8 @@ struct MultiCamApi {
   FARPROC McGetSignalInfo;
 };
 
-// Loads "multicam.dll" unless already held and resolves every entry; sets the reload flag.
-// Leaves everything unchanged when the library cannot be loaded.
+// Loads "multicam.dll" unless already held and resolves every entry. Leaves everything
+// unchanged when the library cannot be loaded.
 void BindMultiCam();
 
 // True when the library is loaded and every entry the driver calls was found. When false and

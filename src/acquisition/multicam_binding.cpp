@@ -66,7 +66,6 @@ void BindMultiCam() {
     FARPROC address = GetProcAddress(g_acq.library, entry.name);
     memcpy(reinterpret_cast<char*>(&g_acq.api) + entry.offset, &address, sizeof address);
   }
-  g_acq.reload = 1;
 }
 
 bool MultiCamBound(const char** missing) {

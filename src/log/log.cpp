@@ -100,12 +100,11 @@ void LogLine(const char* text) {
   LogLineLocked(text);
 }
 
-int32_t CloseLog() {
+void CloseLog() {
   std::lock_guard<LogLock> hold(g_logLock);
-  if (!LoggingOn() || !g_log.started) return 0;
+  if (!LoggingOn() || !g_log.started) return;
   LogLineLocked("Log Close");
   g_log.started = false;
-  return 0;
 }
 
 void LogMessage(const char* format, ...) {

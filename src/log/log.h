@@ -18,8 +18,8 @@ void StartLog();
 // Writes one line; starts the log first when needed. Returns at once, before the lock or the
 // file, when logging is off. `text` is written literally.
 void LogLine(const char* text);
-// Writes "Log Close" and ends the run, so the next StartLog begins a fresh file. Returns 0.
-int32_t CloseLog();
+// Writes "Log Close" and ends the run, so the next StartLog begins a fresh file.
+void CloseLog();
 
 // The logging flag: nonzero means lines are written. Read and written atomically, since the
 // vendor's callback thread reads it on every frame signal.

@@ -1,5 +1,5 @@
 // The open-file dialog's filter list, built from flag combinations.
-#include "config/file_filter.h"
+#include "dialog/file_filter.h"
 
 #include <gtest/gtest.h>
 

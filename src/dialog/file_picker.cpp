@@ -1,12 +1,12 @@
 // Choosing a file with the common open-file dialog.
-#include "config/file_picker.h"
+#include "dialog/file_picker.h"
 
 #include <commdlg.h>
 
 #include <atomic>
 #include <cstring>
 
-#include "config/file_filter.h"
+#include "dialog/file_filter.h"
 
 namespace {
 

@@ -1,13 +1,12 @@
 // ShowConfigForm and its dialog.
-#include "config/config_dialog.h"
+#include "dialog/config_dialog.h"
 
 #include <cstring>
 
-#include "acquisition/acquisition_state.h"
 #include "acquisition/channel.h"
-#include "config/file_filter.h"
-#include "config/file_picker.h"
 #include "config/settings.h"
+#include "dialog/file_filter.h"
+#include "dialog/file_picker.h"
 #include "driver/driver_lock.h"
 #include "driver/driver_state.h"
 #include "log/log.h"
@@ -29,20 +28,9 @@ void AcceptSettings(HWND window) {
   // What the user accepts replaces what the file held, even a value the open could not use.
   AdoptSettingsInMemory();
   SaveSettings();
-  if (DriverIsOpen()) {
-    // With the reload flag at 0 the vendor library stays loaded and the settings just chosen
-    // are not read back over from the file.
-    g_acq.reload = 0;
-    CloseChannel();
-    if (OpenChannel() != 0) {
-      // The driver stays open until CloseDriver, but holds nothing of the failed channel. The
-      // error is set after the release: the library's threads that end in it started in this
-      // process and cleared the error on their way in.
-      CloseChannel();
-      g_driver.lastError = VQ_ERROR_OPEN_FAILED;
-    }
-    g_acq.reload = 1;
-  }
+  // The new camera file takes effect at once. A failed restart leaves the driver open until
+  // CloseDriver, holding nothing, and DeviceError says so.
+  if (DriverIsOpen()) RestartChannel();
 }
 
 void SelectCameraFile(HWND window) {

@@ -1,5 +1,5 @@
 // The filter list of the open-file dialog.
-#include "config/file_filter.h"
+#include "dialog/file_filter.h"
 
 #include <cstring>
 #include <string_view>

@@ -1,0 +1,46 @@
+# The driver's folders form layers that include only downward, so no two folders depend on each
+# other: driver, log and resources at the bottom, then config (settings), acquisition and the
+# dialog on top. A folder may include its own headers and those of any lower layer; a folder of
+# no layer is a fault, so a new one has to be placed here.
+#   cmake -DSRC=<src folder> -P check_layers.cmake
+set(layers "driver log resources" "config" "acquisition" "dialog")
+
+set(rank 0)
+foreach(layer IN LISTS layers)
+  string(REPLACE " " ";" folders "${layer}")
+  foreach(folder IN LISTS folders)
+    set(rank_${folder} ${rank})
+  endforeach()
+  math(EXPR rank "${rank} + 1")
+endforeach()
+
+set(faults "")
+file(GLOB_RECURSE sources RELATIVE ${SRC} ${SRC}/*.h ${SRC}/*.cpp ${SRC}/*.rc)
+foreach(source IN LISTS sources)
+  string(REGEX MATCH "^[^/]+" folder "${source}")
+  if(NOT DEFINED rank_${folder})
+    if(source MATCHES "/")
+      list(APPEND faults "${source}: folder ${folder} has no layer")
+    endif()
+    continue()
+  endif()
+  file(STRINGS ${SRC}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[^\"]*\"([^\"/]+)/.*$" "\\1" target "${line}")
+    if(target STREQUAL folder)
+      continue()
+    endif()
+    if(NOT DEFINED rank_${target})
+      list(APPEND faults "${source}: includes ${target}/, which has no layer")
+    elseif(NOT rank_${target} LESS rank_${folder})
+      list(APPEND faults "${source}: ${folder} includes ${target}/, which is not below it")
+    endif()
+  endforeach()
+endforeach()
+
+if(faults)
+  list(JOIN faults "\n  " text)
+  message(FATAL_ERROR "includes against the layers:\n  ${text}")
+endif()
+list(LENGTH sources count)
+message(STATUS "${count} sources, every include downward")

@@ -1,0 +1,2 @@
+// The header acquisition may include from below.
+#pragma once
