@@ -4,8 +4,9 @@
 #include "acquisition/multicam_api.h"
 
 // The open sequence: binds the vendor library and loads the settings first unless a restart
-// keeps them. Every step runs whatever the earlier ones returned; false when the channel could
-// not be created (or its frame buffers could not be had).
+// keeps them. Every step runs whatever the earlier ones returned. False when the channel could
+// not be created or its frame buffers could not be had, and, before any call, when the vendor
+// library or an entry it must have is missing.
 bool OpenChannel();
 // Releases whatever the channel holds, and the vendor library unless a restart keeps it; saves
 // the settings. Safe to call when nothing is held.
