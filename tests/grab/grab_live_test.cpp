@@ -137,6 +137,19 @@ std::string CheckPicture(HWND window, int32_t bytesPerPixel) {
   return "";
 }
 
+// The screen shows what the window drew a moment later (Wine hands its drawing to the X server
+// from the window's own thread, later on a loaded machine): the first of a few looks that finds
+// it right, or the last finding.
+std::string CheckPictureSoon(HWND window, int32_t bytesPerPixel) {
+  std::string problem;
+  for (int look = 0; look < 30; ++look) {
+    problem = CheckPicture(window, bytesPerPixel);
+    if (problem.empty()) break;
+    Sleep(100);
+  }
+  return problem;
+}
+
 struct TitleSample {
   DWORD tick;
   long long delivered;
@@ -220,15 +233,13 @@ TEST_P(GrabLiveTest, ShowsThePatternAtTheRateFramesArriveAndEndsWithTheSummary) 
     seen.title = TextOf(window);
     SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     WaitForFrames(window, 3);
-    Sleep(300);  // a draw or two after the frame count moved
-    seen.pictureAtFirst = CheckPicture(window, c.bytesPerPixel);
+    seen.pictureAtFirst = CheckPictureSoon(window, c.bytesPerPixel);
     if (c.watchRate) seen.samples = WatchTitle(window, 5000);
     // A wide window: the picture keeps its shape between black bands.
     RECT frame{0, 0, 800, 300 + StatusBarHeight(window)};
     AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
     SetWindowPos(window, HWND_TOP, 0, 0, frame.right - frame.left, frame.bottom - frame.top, SWP_NOMOVE);
-    Sleep(500);
-    seen.pictureWide = CheckPicture(window, c.bytesPerPixel);
+    seen.pictureWide = CheckPictureSoon(window, c.bytesPerPixel);
     EndRun(window, c.closeButton);
   });
   ASSERT_TRUE(run.finished) << run.output;
