@@ -25,19 +25,16 @@ struct LogState {
 LogState g_log;
 
 // Taken once by each of StartLog, LogLine and CloseLog and held for the whole call; what they
-// share runs in the ...Locked functions below, which expect it held. A critical section is made
-// when the library is loaded, before any line can be written, and needs no thread runtime.
+// share runs in the ...Locked functions below, which expect it held. A slim reader-writer lock
+// cannot be taken twice by one thread, so nothing can come to rely on that; it is initialised
+// statically, usable before any line can be written, and needs no thread runtime.
 class LogLock {
  public:
-  LogLock() { InitializeCriticalSection(&section_); }
-  ~LogLock() { DeleteCriticalSection(&section_); }
-  LogLock(const LogLock&) = delete;
-  LogLock& operator=(const LogLock&) = delete;
-  void lock() { EnterCriticalSection(&section_); }
-  void unlock() { LeaveCriticalSection(&section_); }
+  void lock() { AcquireSRWLockExclusive(&lock_); }
+  void unlock() { ReleaseSRWLockExclusive(&lock_); }
 
  private:
-  CRITICAL_SECTION section_;
+  SRWLOCK lock_ = SRWLOCK_INIT;
 };
 
 LogLock g_logLock;
