@@ -2,15 +2,21 @@
 # (tests/native). Portable sources make no Windows call and build for Linux too.
 set(VQ_SRC_DIR ${CMAKE_CURRENT_LIST_DIR})
 
+# The pixel kernels, also built natively beside a peer library by bench/peers.
+set(VQ_PIXEL_KERNEL_SOURCES
+  acquisition/pixel_kernels.cpp
+  acquisition/pixel_kernels_cpu.cpp
+  acquisition/pixel_kernels_ssse3.cpp
+  acquisition/pixel_kernels_avx2.cpp)
+list(TRANSFORM VQ_PIXEL_KERNEL_SOURCES PREPEND ${VQ_SRC_DIR}/)
+
 set(VQ_DRIVER_PORTABLE_SOURCES
   driver/text_copy.cpp
   log/log_format.cpp
   config/settings_format.cpp
-  dialog/file_filter.cpp
-  acquisition/pixel_kernels.cpp
-  acquisition/pixel_kernels_ssse3.cpp
-  acquisition/pixel_kernels_avx2.cpp)
+  dialog/file_filter.cpp)
 list(TRANSFORM VQ_DRIVER_PORTABLE_SOURCES PREPEND ${VQ_SRC_DIR}/)
+list(APPEND VQ_DRIVER_PORTABLE_SOURCES ${VQ_PIXEL_KERNEL_SOURCES})
 
 set(VQ_DRIVER_WINDOWS_SOURCES
   driver/driver_state.cpp

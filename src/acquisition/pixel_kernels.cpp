@@ -1,83 +1,14 @@
-// Kernel selection and the scalar colour path.
+// The dispatcher, the scalar colour path and the block copy.
 #include "acquisition/pixel_kernels.h"
 
 #include <cstring>
 
 #include "acquisition/pixel_kernels_levels.h"
 
-#if defined(__i386__) || defined(__x86_64__) || defined(_M_IX86) || defined(_M_X64)
-#define VQ_X86 1
-#if defined(_MSC_VER)
-#include <immintrin.h>
-#include <intrin.h>
-#else
-#include <cpuid.h>
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define VQ_SSE2 1
+#include <emmintrin.h>
 #endif
-#endif
-
-namespace {
-
-#if VQ_X86
-struct CpuidResult {
-  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-};
-
-CpuidResult Cpuid(unsigned leaf, unsigned subleaf) {
-  CpuidResult r;
-#if defined(_MSC_VER)
-  int regs[4];
-  __cpuidex(regs, static_cast<int>(leaf), static_cast<int>(subleaf));
-  r = {static_cast<unsigned>(regs[0]), static_cast<unsigned>(regs[1]),
-       static_cast<unsigned>(regs[2]), static_cast<unsigned>(regs[3])};
-#else
-  if (leaf > __get_cpuid_max(leaf & 0x80000000u, nullptr)) return r;
-  __cpuid_count(leaf, subleaf, r.eax, r.ebx, r.ecx, r.edx);
-#endif
-  return r;
-}
-
-// XCR0: which register states the operating system saves on a thread switch.
-unsigned long long EnabledRegisterStates() {
-#if defined(_MSC_VER)
-  return _xgetbv(0);
-#else
-  unsigned eax = 0, edx = 0;
-  __asm__ volatile("xgetbv" : "=a"(eax), "=d"(edx) : "c"(0));
-  return (static_cast<unsigned long long>(edx) << 32) | eax;
-#endif
-}
-
-struct CpuFeatures {
-  bool ssse3 = false;
-  bool avx2 = false;
-};
-
-CpuFeatures DetectCpu() {
-  CpuFeatures f;
-  const CpuidResult basic = Cpuid(1, 0);
-  f.ssse3 = (basic.ecx & (1u << 9)) != 0;
-  const bool osxsave = (basic.ecx & (1u << 27)) != 0;
-  const bool avx = (basic.ecx & (1u << 28)) != 0;
-  // AVX2 also needs the system to preserve the XMM and YMM halves (XCR0 bits 1 and 2).
-  if (osxsave && avx && (EnabledRegisterStates() & 6) == 6) {
-    f.avx2 = (Cpuid(7, 0).ebx & (1u << 5)) != 0;
-  }
-  return f;
-}
-
-// Read once, when the library is loaded: no lock or guard is needed to use it afterwards.
-const CpuFeatures g_cpu = DetectCpu();
-
-const CpuFeatures& Cpu() { return g_cpu; }
-#endif
-
-KernelLevel BestLevel() {
-  if (KernelLevelSupported(KernelLevel::Avx2)) return KernelLevel::Avx2;
-  if (KernelLevelSupported(KernelLevel::Ssse3)) return KernelLevel::Ssse3;
-  return KernelLevel::Scalar;
-}
-
-}  // namespace
 
 // Each output byte lies `ahead` = (dst - src) mod 4096 bytes of page offset past its input byte.
 // Going forward, the loads reach the page offset of a store `ahead` bytes after it was made:
@@ -101,42 +32,74 @@ void ExchangeToRgbScalar(uint8_t* dst, const uint8_t* src, size_t pixels, size_t
   }
 }
 
-void CopyFrameBytes(uint8_t* dst, const uint8_t* src, size_t bytes) {
-  if (bytes == 0) return;
-  std::memcpy(dst, src, bytes);
-}
+// While source and output fill less than three quarters of the cache they stay there, and cached
+// stores are faster (measured: a grey frame at half the cache copied at two thirds of memcpy's
+// speed with streaming stores). Beyond it they evict each other, and streaming stores move a
+// third less through memory: no read of the destination before it is written (the benchmark's
+// sweep shows both sides).
+size_t StreamingThresholdBytes(size_t cacheBytes) { return cacheBytes / 4 * 3; }
 
-bool KernelLevelSupported(KernelLevel level) {
-  switch (level) {
-    case KernelLevel::Scalar:
-      return true;
-#if VQ_X86
-    case KernelLevel::Ssse3:
-      return Cpu().ssse3;
-    case KernelLevel::Avx2:
-      return Cpu().avx2;
-#endif
-    default:
-      return false;
-  }
+StoreKind StoresFor(size_t sourceBytes, size_t outputBytes, size_t cacheBytes) {
+  return sourceBytes + outputBytes > StreamingThresholdBytes(cacheBytes) ? StoreKind::Streaming
+                                                                         : StoreKind::Cached;
 }
 
 namespace {
-const KernelLevel g_selectedLevel = BestLevel();  // after g_cpu, which it reads
+
+#if VQ_SSE2
+// SSE2 is the baseline of the build, so this copy needs no level of its own.
+void StreamCopy(uint8_t* dst, const uint8_t* src, size_t bytes) {
+  const size_t head = (16 - reinterpret_cast<uintptr_t>(dst) % 16) % 16;
+  if (bytes < head + 64) return static_cast<void>(std::memcpy(dst, src, bytes));
+  std::memcpy(dst, src, head);
+  size_t i = head;
+  for (; i + 64 <= bytes; i += 64) {
+    // Integer arithmetic: the address may lie outside the source, where a prefetch is harmless.
+    const uintptr_t ahead = reinterpret_cast<uintptr_t>(src + i) + kPrefetchAhead;
+    _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 32));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 48));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), a);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 16), b);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 32), c);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 48), d);
+  }
+  _mm_sfence();
+  std::memcpy(dst + i, src + i, bytes - i);
+}
+#endif
+
 }  // namespace
 
-KernelLevel SelectedKernelLevel() { return g_selectedLevel; }
+void CopyFrameBytesWith(StoreKind stores, uint8_t* dst, const uint8_t* src, size_t bytes) {
+  if (bytes == 0) return;
+#if VQ_SSE2
+  if (stores == StoreKind::Streaming) return StreamCopy(dst, src, bytes);
+#endif
+  std::memcpy(dst, src, bytes);
+}
 
-void ExchangeToRgbAt(KernelLevel level, uint8_t* dst, const uint8_t* src, size_t pixels,
-                     size_t bytesPerPixel) {
+void CopyFrameBytes(uint8_t* dst, const uint8_t* src, size_t bytes) {
+  CopyFrameBytesWith(StoresFor(bytes, bytes), dst, src, bytes);
+}
+
+void ExchangeToRgbAt(KernelLevel level, StoreKind stores, uint8_t* dst, const uint8_t* src,
+                     size_t pixels, size_t bytesPerPixel) {
   if (!KernelLevelSupported(level)) return;
   if (bytesPerPixel == 3 || bytesPerPixel == 4) {
-    if (level == KernelLevel::Avx2) return ExchangeToRgbAvx2(dst, src, pixels, bytesPerPixel);
-    if (level == KernelLevel::Ssse3) return ExchangeToRgbSsse3(dst, src, pixels, bytesPerPixel);
+    if (level == KernelLevel::Avx2) {
+      return ExchangeToRgbAvx2(stores, dst, src, pixels, bytesPerPixel);
+    }
+    if (level == KernelLevel::Ssse3) {
+      return ExchangeToRgbSsse3(stores, dst, src, pixels, bytesPerPixel);
+    }
   }
   ExchangeToRgbScalar(dst, src, pixels, bytesPerPixel);
 }
 
 void ExchangeToRgb(uint8_t* dst, const uint8_t* src, size_t pixels, size_t bytesPerPixel) {
-  ExchangeToRgbAt(SelectedKernelLevel(), dst, src, pixels, bytesPerPixel);
+  const StoreKind stores = StoresFor(bytesPerPixel * pixels, 3 * pixels);
+  ExchangeToRgbAt(SelectedKernelLevel(), stores, dst, src, pixels, bytesPerPixel);
 }

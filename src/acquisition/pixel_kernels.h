@@ -1,6 +1,7 @@
 // Pixel kernels behind the frame read: the plain block copy and the colour path that writes
-// three-byte pixels with the first and third byte exchanged. Portable C++; the SIMD variants are
-// picked once at run time from CPUID and give the same bytes as the scalar loop.
+// three-byte pixels with the first and third byte exchanged. Portable C++; the SIMD variants and
+// the cache size that decides between cached and streaming stores are read from CPUID once, when
+// the library is loaded, and every variant gives the same bytes as the scalar loop.
 #pragma once
 
 #include <cstddef>
@@ -16,13 +17,27 @@ void ExchangeToRgb(uint8_t* dst, const uint8_t* src, size_t pixels, size_t bytes
 
 enum class KernelLevel { Scalar, Ssse3, Avx2 };
 
+// Cached stores keep the output in the cache for the host; streaming stores bypass it, so a
+// frame that outgrows the cache does not evict its own source on the way.
+enum class StoreKind { Cached, Streaming };
+
 // Whether this CPU (and this build) can run the kernels of `level`.
 bool KernelLevelSupported(KernelLevel level);
 
-// The level `ExchangeToRgb` uses: the best supported one, chosen on first use.
+// The level `ExchangeToRgb` uses: the best supported one, read when the library is loaded.
 KernelLevel SelectedKernelLevel();
 
-// The colour path of one given level, for tests and the benchmark. The caller checks
+// The size of the largest data cache the CPU reports, or a typical size when it reports none.
+size_t LastLevelCacheBytes();
+
+// The stores the kernels use for a frame that reads `sourceBytes` and writes `outputBytes`:
+// streaming once the two together exceed StreamingThresholdBytes, three quarters of the cache.
+size_t StreamingThresholdBytes(size_t cacheBytes = LastLevelCacheBytes());
+StoreKind StoresFor(size_t sourceBytes, size_t outputBytes,
+                    size_t cacheBytes = LastLevelCacheBytes());
+
+// One given level and store kind, for tests and the benchmark. The caller checks
 // KernelLevelSupported first; an unsupported level is not run.
-void ExchangeToRgbAt(KernelLevel level, uint8_t* dst, const uint8_t* src, size_t pixels,
-                     size_t bytesPerPixel);
+void ExchangeToRgbAt(KernelLevel level, StoreKind stores, uint8_t* dst, const uint8_t* src,
+                     size_t pixels, size_t bytesPerPixel);
+void CopyFrameBytesWith(StoreKind stores, uint8_t* dst, const uint8_t* src, size_t bytes);

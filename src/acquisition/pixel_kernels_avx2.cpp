@@ -18,9 +18,9 @@ struct Dwords8 {
 };
 
 // As in the SSSE3 file, for 32-byte chunks.
-constexpr Bytes32 PixelByteMask(int phase, int pixelByte) {
+constexpr Bytes32 PixelByteMask(int pixelByte) {
   Bytes32 m{};
-  for (int i = 0; i < 32; ++i) m.b[i] = (phase + i) % 3 == pixelByte ? 0xFF : 0x00;
+  for (int i = 0; i < 32; ++i) m.b[i] = i % 3 == pixelByte ? 0xFF : 0x00;
   return m;
 }
 
@@ -38,7 +38,7 @@ constexpr Bytes32 PackLane() {
 // Chunks at offsets 32 and 64 of a pixel-aligned group start 2 and 1 bytes into a pixel, and
 // their masks are these rotated: three masks in all, kept in registers so that the load ports
 // are left to the pixels (measured: a tenth faster on cached frames).
-constexpr Bytes32 kPixelByte[3] = {PixelByteMask(0, 0), PixelByteMask(0, 1), PixelByteMask(0, 2)};
+constexpr Bytes32 kPixelByte[3] = {PixelByteMask(0), PixelByteMask(1), PixelByteMask(2)};
 
 constexpr Bytes32 kPackLane = PackLane();
 
@@ -80,15 +80,16 @@ inline void Prefetch(const uint8_t* s) {
   _mm_prefetch(reinterpret_cast<const char*>(ahead + 64), _MM_HINT_T0);
 }
 
-// Groups of 32 pixels from pixel `first` on; the first group's output is 32-byte aligned.
-template <bool Stream, bool Backward>
-void Groups3(uint8_t* dst, const uint8_t* src, size_t first, size_t groups) {
+// Three bytes per pixel with streaming stores, as in the SSSE3 file. Groups of 32 pixels from
+// pixel `first` on; the first group's output is 32-byte aligned.
+template <bool Backward>
+void StreamGroups3(uint8_t* dst, const uint8_t* src, size_t first, size_t groups) {
   const __m256i m0 = Load(kPixelByte[0]), m1 = Load(kPixelByte[1]), m2 = Load(kPixelByte[2]);
   for (size_t i = 0; i < groups; ++i) {
     const size_t p = first + 32 * (Backward ? groups - 1 - i : i);
     const uint8_t* s = src + 3 * p;
     uint8_t* d = dst + 3 * p;
-    if constexpr (Stream) Prefetch<Backward>(s);
+    Prefetch<Backward>(s);
     // Backward, the vectors of a group go from last to first too: the first vector's store
     // would share page offsets with the next vector's loads.
     for (int k = 0; k < 3; ++k) {
@@ -100,7 +101,7 @@ void Groups3(uint8_t* dst, const uint8_t* src, size_t first, size_t groups) {
       const __m256i next = _mm256_and_si256(LoadU(s + 32 * j + 2), firstBytes);
       const __m256i same = _mm256_and_si256(LoadU(s + 32 * j), middleBytes);
       const __m256i prev = _mm256_and_si256(LoadU(s + 32 * j - 2), lastBytes);
-      Store<Stream>(d + 32 * j, _mm256_or_si256(_mm256_or_si256(next, same), prev));
+      Store<true>(d + 32 * j, _mm256_or_si256(_mm256_or_si256(next, same), prev));
     }
   }
 }
@@ -125,11 +126,16 @@ void Groups4(uint8_t* dst, const uint8_t* src, size_t first, size_t groups) {
   }
 }
 
-template <bool Stream>
-void Groups(uint8_t* dst, const uint8_t* src, size_t bytesPerPixel, size_t first, size_t groups) {
-  if (bytesPerPixel == 4) return Groups4<Stream>(dst, src, first, groups);
-  if (ExchangeBackward(dst, src)) return Groups3<Stream, true>(dst, src, first, groups);
-  Groups3<Stream, false>(dst, src, first, groups);
+void StreamGroups(uint8_t* dst, const uint8_t* src, size_t bytesPerPixel, size_t first,
+                  size_t groups) {
+  if (bytesPerPixel == 4) {
+    Groups4<true>(dst, src, first, groups);
+  } else if (ExchangeBackward(dst, src)) {
+    StreamGroups3<true>(dst, src, first, groups);
+  } else {
+    StreamGroups3<false>(dst, src, first, groups);
+  }
+  _mm_sfence();
 }
 
 // The pixels done one by one before the groups. Three-byte loads reach two bytes either side
@@ -146,17 +152,18 @@ size_t GroupCount(size_t pixels, size_t head, size_t bytesPerPixel) {
 
 }  // namespace
 
-void ExchangeToRgbAvx2(uint8_t* dst, const uint8_t* src, size_t pixels, size_t bytesPerPixel) {
+void ExchangeToRgbAvx2(StoreKind stores, uint8_t* dst, const uint8_t* src, size_t pixels,
+                       size_t bytesPerPixel) {
+  const bool stream = stores == StoreKind::Streaming;
+  if (bytesPerPixel == 3 && !stream) return ExchangeRgb24CachedSsse3(dst, src, pixels);
   const size_t head = HeadPixels(dst, bytesPerPixel);
   const size_t groups = GroupCount(pixels, head, bytesPerPixel);
   if (groups == 0) return ExchangeToRgbScalar(dst, src, pixels, bytesPerPixel);
   ExchangeToRgbScalar(dst, src, head, bytesPerPixel);
-  const bool stream = 3 * pixels >= kStreamingBytes;
   if (stream) {
-    Groups<true>(dst, src, bytesPerPixel, head, groups);
-    _mm_sfence();
+    StreamGroups(dst, src, bytesPerPixel, head, groups);
   } else {
-    Groups<false>(dst, src, bytesPerPixel, head, groups);
+    Groups4<false>(dst, src, head, groups);
   }
   // Leave the upper halves clean before any SSE code runs again.
   _mm256_zeroupper();
@@ -166,7 +173,8 @@ void ExchangeToRgbAvx2(uint8_t* dst, const uint8_t* src, size_t pixels, size_t b
 
 #else
 
-void ExchangeToRgbAvx2(uint8_t* dst, const uint8_t* src, size_t pixels, size_t bytesPerPixel) {
+void ExchangeToRgbAvx2(StoreKind, uint8_t* dst, const uint8_t* src, size_t pixels,
+                       size_t bytesPerPixel) {
   ExchangeToRgbScalar(dst, src, pixels, bytesPerPixel);
 }
 

@@ -1,17 +1,32 @@
-// The per-level colour paths behind ExchangeToRgb; each SIMD file is built for its own
-// instruction set and is only called when the CPU has it.
+// The per-level colour paths behind ExchangeToRgb, and the CPUID decoding behind the choice of
+// stores; each SIMD file is built for its own instruction set and is only called when the CPU
+// has it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// Outputs at least this large are written with stores that bypass the cache: with their source
-// they outgrow a typical last-level cache, so cached stores would only evict the source. Below
-// it, output and source stay cached and cached stores are faster (measured).
-inline constexpr size_t kStreamingBytes = size_t{16} << 20;
+#include "acquisition/pixel_kernels.h"
 
 // How far ahead of the loads the streaming loops prefetch the source.
 inline constexpr size_t kPrefetchAhead = 1024;
+
+// The cache assumed when CPUID describes none, and the most any description is taken for.
+inline constexpr size_t kTypicalCacheBytes = size_t{8} << 20;
+inline constexpr size_t kMaxCacheBytes = size_t{1} << 30;
+
+// One cache as a deterministic cache parameters leaf of CPUID describes it (leaf 4 on Intel,
+// 0x8000001D on AMD, subleaf by subleaf): its level and size. Bytes 0 for an instruction cache
+// or for the end of the list.
+struct CacheDescription {
+  unsigned level = 0;
+  size_t bytes = 0;
+};
+CacheDescription DescribeCache(unsigned eax, unsigned ebx, unsigned ecx);
+
+// The last-level cache from AMD's older cache size leaf 0x80000006: the L3 from EDX, or when
+// there is none the L2 from ECX; 0 when neither is given.
+size_t CacheBytesFromSizeLeaf(unsigned ecx, unsigned edx);
 
 // A store slows every later load from its page offset (the low 12 address bits) while it is
 // still in flight. Whether the three-byte path should run from the end of the frame to its
@@ -21,5 +36,12 @@ bool ExchangeBackward(const uint8_t* dst, const uint8_t* src);
 void ExchangeToRgbScalar(uint8_t* dst, const uint8_t* src, size_t pixels, size_t bytesPerPixel);
 
 // bytesPerPixel is 3 or 4.
-void ExchangeToRgbSsse3(uint8_t* dst, const uint8_t* src, size_t pixels, size_t bytesPerPixel);
-void ExchangeToRgbAvx2(uint8_t* dst, const uint8_t* src, size_t pixels, size_t bytesPerPixel);
+void ExchangeToRgbSsse3(StoreKind stores, uint8_t* dst, const uint8_t* src, size_t pixels,
+                        size_t bytesPerPixel);
+void ExchangeToRgbAvx2(StoreKind stores, uint8_t* dst, const uint8_t* src, size_t pixels,
+                       size_t bytesPerPixel);
+
+// Three-byte pixels with cached stores at any alignment, five pixels to a 16-byte shuffle (SSSE3).
+// The AVX2 level uses it too: wider shuffles stay within 16-byte lanes, and a pixel does not fit
+// them, so they would need twice the loads.
+void ExchangeRgb24CachedSsse3(uint8_t* dst, const uint8_t* src, size_t pixels);

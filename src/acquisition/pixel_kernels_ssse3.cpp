@@ -11,11 +11,11 @@ struct Bytes16 {
   alignas(16) uint8_t b[16];
 };
 
-// Byte i of a 16-byte chunk that starts `phase` bytes after a pixel boundary is byte
-// (phase + i) % 3 of its pixel; this selects the bytes where that equals `pixelByte`.
-constexpr Bytes16 PixelByteMask(int phase, int pixelByte) {
+// Byte i of a 16-byte chunk that starts on a pixel is byte i % 3 of its pixel; this selects the
+// bytes where that equals `pixelByte`.
+constexpr Bytes16 PixelByteMask(int pixelByte) {
   Bytes16 m{};
-  for (int i = 0; i < 16; ++i) m.b[i] = (phase + i) % 3 == pixelByte ? 0xFF : 0x00;
+  for (int i = 0; i < 16; ++i) m.b[i] = i % 3 == pixelByte ? 0xFF : 0x00;
   return m;
 }
 
@@ -34,7 +34,7 @@ constexpr Bytes16 Pack4To3(int out, int in) {
 // The bytes of a chunk that are byte 0, 1 or 2 of their pixel when the chunk starts a pixel;
 // other chunks use them rotated. Three masks in all, kept in registers so that the load ports
 // are left to the pixels.
-constexpr Bytes16 kPixelByte[3] = {PixelByteMask(0, 0), PixelByteMask(0, 1), PixelByteMask(0, 2)};
+constexpr Bytes16 kPixelByte[3] = {PixelByteMask(0), PixelByteMask(1), PixelByteMask(2)};
 
 constexpr Bytes16 kPack00 = Pack4To3(0, 0), kPack01 = Pack4To3(0, 1);
 constexpr Bytes16 kPack11 = Pack4To3(1, 1), kPack12 = Pack4To3(1, 2);
@@ -68,17 +68,18 @@ inline void Prefetch(const uint8_t* s) {
   _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
 }
 
-// Three bytes per pixel: byte k of the output is input byte k + 2, k or k - 2 as k is the first,
-// middle or last byte of its pixel, so each output vector is three overlapping loads, masked.
-// Groups of 16 pixels from pixel `first` on; the first group's output is 16-byte aligned.
-template <bool Stream, bool Backward>
-void Groups3(uint8_t* dst, const uint8_t* src, size_t first, size_t groups) {
+// Three bytes per pixel with streaming stores, which must be aligned and whole: byte k of the
+// output is input byte k + 2, k or k - 2 as k is the first, middle or last byte of its pixel, so
+// each output vector is three overlapping loads, masked. Groups of 16 pixels from pixel `first`
+// on; the first group's output is 16-byte aligned.
+template <bool Backward>
+void StreamGroups3(uint8_t* dst, const uint8_t* src, size_t first, size_t groups) {
   const __m128i m0 = Load(kPixelByte[0]), m1 = Load(kPixelByte[1]), m2 = Load(kPixelByte[2]);
   for (size_t i = 0; i < groups; ++i) {
     const size_t p = first + 16 * (Backward ? groups - 1 - i : i);
     const uint8_t* s = src + 3 * p;
     uint8_t* d = dst + 3 * p;
-    if constexpr (Stream) Prefetch<Backward>(s);
+    Prefetch<Backward>(s);
     // Backward, the vectors of a group go from last to first too: the first vector's store
     // would share page offsets with the next vector's loads.
     for (int k = 0; k < 3; ++k) {
@@ -90,7 +91,7 @@ void Groups3(uint8_t* dst, const uint8_t* src, size_t first, size_t groups) {
       const __m128i next = _mm_and_si128(LoadU(s + 16 * j + 2), firstBytes);
       const __m128i same = _mm_and_si128(LoadU(s + 16 * j), middleBytes);
       const __m128i prev = _mm_and_si128(LoadU(s + 16 * j - 2), lastBytes);
-      Store<Stream>(d + 16 * j, _mm_or_si128(_mm_or_si128(next, same), prev));
+      Store<true>(d + 16 * j, _mm_or_si128(_mm_or_si128(next, same), prev));
     }
   }
 }
@@ -112,11 +113,16 @@ void Groups4(uint8_t* dst, const uint8_t* src, size_t first, size_t groups) {
   }
 }
 
-template <bool Stream>
-void Groups(uint8_t* dst, const uint8_t* src, size_t bytesPerPixel, size_t first, size_t groups) {
-  if (bytesPerPixel == 4) return Groups4<Stream>(dst, src, first, groups);
-  if (ExchangeBackward(dst, src)) return Groups3<Stream, true>(dst, src, first, groups);
-  Groups3<Stream, false>(dst, src, first, groups);
+void StreamGroups(uint8_t* dst, const uint8_t* src, size_t bytesPerPixel, size_t first,
+                  size_t groups) {
+  if (bytesPerPixel == 4) {
+    Groups4<true>(dst, src, first, groups);
+  } else if (ExchangeBackward(dst, src)) {
+    StreamGroups3<true>(dst, src, first, groups);
+  } else {
+    StreamGroups3<false>(dst, src, first, groups);
+  }
+  _mm_sfence();
 }
 
 // The pixels done one by one before the groups. Three-byte loads reach two bytes either side
@@ -131,18 +137,73 @@ size_t GroupCount(size_t pixels, size_t head, size_t bytesPerPixel) {
   return pixels < head + after ? 0 : (pixels - head - after) / 16;
 }
 
+// Five pixels are 15 bytes: one unaligned load, one shuffle and one unaligned 16-byte store
+// each, the stores overlapping by a byte. Forward, the extra byte is the next block's first and
+// is written again by it; backward it is the block before's last. Four blocks a loop, their
+// loads ahead of their stores (measured: a single block a loop ran a quarter slower).
+constexpr Bytes16 kFiveForward = {{2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15}};
+constexpr Bytes16 kFiveBackward = {{0, 3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13}};
+constexpr size_t kFivesPixels = 20;
+
+inline void StoreU(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// From pixel 0 on, while the last block's extra byte still lies in the frame; returns the pixels
+// done.
+size_t FivesForward(uint8_t* d, const uint8_t* s, size_t pixels) {
+  const __m128i m = Load(kFiveForward);
+  size_t p = 0;
+  for (; p + kFivesPixels < pixels; p += kFivesPixels, s += 60, d += 60) {
+    const __m128i a = LoadU(s), b = LoadU(s + 15), c = LoadU(s + 30), e = LoadU(s + 45);
+    StoreU(d, _mm_shuffle_epi8(a, m));
+    StoreU(d + 15, _mm_shuffle_epi8(b, m));
+    StoreU(d + 30, _mm_shuffle_epi8(c, m));
+    StoreU(d + 45, _mm_shuffle_epi8(e, m));
+  }
+  return p;
+}
+
+// Blocks from pixel 1 on, from the last to the first, so that the byte before each is written
+// after it; the pixels after the blocks first, pixel 0 last.
+void FivesBackward(uint8_t* dst, const uint8_t* src, size_t pixels) {
+  const size_t loops = pixels <= kFivesPixels ? 0 : (pixels - 1) / kFivesPixels;
+  const size_t end = 1 + kFivesPixels * loops;
+  if (loops == 0) return ExchangeToRgbScalar(dst, src, pixels, 3);
+  ExchangeToRgbScalar(dst + 3 * end, src + 3 * end, pixels - end, 3);
+  const __m128i m = Load(kFiveBackward);
+  const uint8_t* s = src + 3 * end - 1;
+  uint8_t* d = dst + 3 * end - 1;
+  for (size_t i = 0; i < loops; ++i) {
+    s -= 60;
+    d -= 60;
+    const __m128i a = LoadU(s), b = LoadU(s + 15), c = LoadU(s + 30), e = LoadU(s + 45);
+    StoreU(d + 45, _mm_shuffle_epi8(e, m));
+    StoreU(d + 30, _mm_shuffle_epi8(c, m));
+    StoreU(d + 15, _mm_shuffle_epi8(b, m));
+    StoreU(d, _mm_shuffle_epi8(a, m));
+  }
+  ExchangeToRgbScalar(dst, src, 1, 3);
+}
+
 }  // namespace
 
-void ExchangeToRgbSsse3(uint8_t* dst, const uint8_t* src, size_t pixels, size_t bytesPerPixel) {
+void ExchangeRgb24CachedSsse3(uint8_t* dst, const uint8_t* src, size_t pixels) {
+  if (ExchangeBackward(dst, src)) return FivesBackward(dst, src, pixels);
+  const size_t done = FivesForward(dst, src, pixels);
+  ExchangeToRgbScalar(dst + 3 * done, src + 3 * done, pixels - done, 3);
+}
+
+void ExchangeToRgbSsse3(StoreKind stores, uint8_t* dst, const uint8_t* src, size_t pixels,
+                        size_t bytesPerPixel) {
+  const bool stream = stores == StoreKind::Streaming;
+  if (bytesPerPixel == 3 && !stream) return ExchangeRgb24CachedSsse3(dst, src, pixels);
   const size_t head = HeadPixels(dst, bytesPerPixel);
   const size_t groups = GroupCount(pixels, head, bytesPerPixel);
   if (groups == 0) return ExchangeToRgbScalar(dst, src, pixels, bytesPerPixel);
   ExchangeToRgbScalar(dst, src, head, bytesPerPixel);
-  if (3 * pixels >= kStreamingBytes) {
-    Groups<true>(dst, src, bytesPerPixel, head, groups);
-    _mm_sfence();
+  if (stream) {
+    StreamGroups(dst, src, bytesPerPixel, head, groups);
   } else {
-    Groups<false>(dst, src, bytesPerPixel, head, groups);
+    Groups4<false>(dst, src, head, groups);
   }
   const size_t done = head + 16 * groups;
   ExchangeToRgbScalar(dst + 3 * done, src + bytesPerPixel * done, pixels - done, bytesPerPixel);
@@ -150,7 +211,12 @@ void ExchangeToRgbSsse3(uint8_t* dst, const uint8_t* src, size_t pixels, size_t 
 
 #else
 
-void ExchangeToRgbSsse3(uint8_t* dst, const uint8_t* src, size_t pixels, size_t bytesPerPixel) {
+void ExchangeRgb24CachedSsse3(uint8_t* dst, const uint8_t* src, size_t pixels) {
+  ExchangeToRgbScalar(dst, src, pixels, 3);
+}
+
+void ExchangeToRgbSsse3(StoreKind, uint8_t* dst, const uint8_t* src, size_t pixels,
+                        size_t bytesPerPixel) {
   ExchangeToRgbScalar(dst, src, pixels, bytesPerPixel);
 }
 

@@ -75,25 +75,34 @@ class PageAlignedBytes {
   uint8_t* data_;
 };
 
+// Four bytes from each draw: the threshold tests fill frames of several megabytes.
 std::vector<uint8_t> RandomBytes(std::mt19937& rng, size_t n) {
   std::vector<uint8_t> bytes(n);
-  std::uniform_int_distribution<int> byte(0, 255);
-  for (auto& b : bytes) b = static_cast<uint8_t>(byte(rng));
+  for (size_t i = 0; i < n; i += 4) {
+    const uint32_t word = static_cast<uint32_t>(rng());
+    for (size_t k = 0; k < 4 && i + k < n; ++k) bytes[i + k] = static_cast<uint8_t>(word >> (8 * k));
+  }
   return bytes;
+}
+
+const char* StoresName(StoreKind stores) {
+  return stores == StoreKind::Streaming ? "Streaming" : "Cached";
 }
 
 struct LevelCase {
   KernelLevel level;
+  StoreKind stores;
   size_t bytesPerPixel;
 };
 
 void PrintTo(const LevelCase& c, std::ostream* os) {
-  *os << LevelName(c.level) << " " << c.bytesPerPixel << " bytes per pixel";
+  *os << LevelName(c.level) << " " << StoresName(c.stores) << " " << c.bytesPerPixel
+      << " bytes per pixel";
 }
 
 std::string CaseName(const ::testing::TestParamInfo<LevelCase>& info) {
-  return std::string(LevelName(info.param.level)) + "_" + std::to_string(info.param.bytesPerPixel) +
-         "bpp";
+  return std::string(LevelName(info.param.level)) + "_" + StoresName(info.param.stores) + "_" +
+         std::to_string(info.param.bytesPerPixel) + "bpp";
 }
 
 class ExchangeToRgbLevel : public ::testing::TestWithParam<LevelCase> {
@@ -126,7 +135,7 @@ class ExchangeToRgbLevel : public ::testing::TestWithParam<LevelCase> {
 
   void CheckInto(GuardedBuffer& dst, const uint8_t* src, size_t pixels) {
     const LevelCase& c = GetParam();
-    ExchangeToRgbAt(c.level, dst.data(), src, pixels, c.bytesPerPixel);
+    ExchangeToRgbAt(c.level, c.stores, dst.data(), src, pixels, c.bytesPerPixel);
     const std::vector<uint8_t> expected = Expected(src, pixels, c.bytesPerPixel);
     const size_t mismatch =
         std::mismatch(expected.begin(), expected.end(), dst.data()).first - expected.begin();
@@ -137,9 +146,11 @@ class ExchangeToRgbLevel : public ::testing::TestWithParam<LevelCase> {
   std::mt19937 rng_{20240611};
 };
 
-// Sizes around the 16-, 32-pixel groups and the alignment heads of the SIMD loops.
-constexpr size_t kEdgeSizes[] = {0,  1,  2,  3,  4,  5,  7,  8,  15, 16, 17, 18, 31, 32, 33, 34,
-                                 47, 48, 49, 63, 64, 65, 66, 95, 96, 97, 127, 128, 129, 255, 257};
+// Sizes around the 16- and 32-pixel groups, the 20-pixel loops of five-pixel blocks and the
+// alignment heads of the SIMD loops.
+constexpr size_t kEdgeSizes[] = {0,  1,  2,  3,  4,  5,  7,  8,  15, 16, 17,  18,  19,  20,  21,
+                                 22, 31, 32, 33, 34, 40, 41, 42, 47, 48, 49,  61,  63,  64,  65,
+                                 66, 81, 95, 96, 97, 101, 127, 128, 129, 255, 257};
 
 TEST_P(ExchangeToRgbLevel, MatchesDefinitionAtEdgeSizesAndEveryAlignment) {
   for (size_t pixels : kEdgeSizes) {
@@ -164,9 +175,9 @@ constexpr size_t kPageOffsets[] = {0,    1,    2,    8,    31,   32,   33,  64,
                                    2047, 2048, 2049, 4032, 4064, 4088, 4095};
 
 TEST_P(ExchangeToRgbLevel, MatchesDefinitionFromAPageAlignedSourceAtEveryPageDistance) {
-  // Odd counts, so that head and tail pixels are left either side of the groups; the larger
-  // one spans several pages of output.
-  for (size_t pixels : {size_t{97}, size_t{4099}}) {
+  // Odd counts, so that head and tail pixels are left either side of the groups and loops; one
+  // loop of five-pixel blocks and a pixel; and several pages of output.
+  for (size_t pixels : {size_t{21}, size_t{97}, size_t{4099}}) {
     for (size_t offset : kPageOffsets) {
       CheckFromPage(pixels, offset);
       if (HasFatalFailure()) return;
@@ -174,13 +185,15 @@ TEST_P(ExchangeToRgbLevel, MatchesDefinitionFromAPageAlignedSourceAtEveryPageDis
   }
 }
 
-// A cached frame, and frames past the size where the output bypasses the cache (odd count,
-// unaligned both ways; and from a page-aligned source in either direction).
+// Frames of many pages, where the streaming loops prefetch ahead (odd count, unaligned both
+// ways; and from a page-aligned source in either direction and onto a page).
 TEST_P(ExchangeToRgbLevel, MatchesDefinitionOnLargeFrames) {
+  constexpr size_t kPixels = (size_t{3} << 20) / 3 + 13;
   Check(640 * 480, 0, 0);
-  Check(kStreamingBytes / 3 + 13, 5, 11);
-  CheckFromPage(kStreamingBytes / 3 + 13, 32);
-  CheckFromPage(kStreamingBytes / 3 + 13, 4064);
+  Check(kPixels, 5, 11);
+  CheckFromPage(kPixels, 0);
+  CheckFromPage(kPixels, 32);
+  CheckFromPage(kPixels, 4064);
 }
 
 TEST_P(ExchangeToRgbLevel, ExchangesFirstAndThirdByte) {
@@ -194,7 +207,7 @@ TEST_P(ExchangeToRgbLevel, ExchangesFirstAndThirdByte) {
     src.insert(src.end(), c.bytesPerPixel - 3, 99);
   }
   std::vector<uint8_t> dst(3 * kPixels);
-  ExchangeToRgbAt(c.level, dst.data(), src.data(), kPixels, c.bytesPerPixel);
+  ExchangeToRgbAt(c.level, c.stores, dst.data(), src.data(), kPixels, c.bytesPerPixel);
   for (size_t p = 0; p < kPixels; p += 2) {
     SCOPED_TRACE(::testing::Message() << "pixels " << p << " and " << p + 1);
     EXPECT_EQ(std::vector<uint8_t>(dst.begin() + 3 * p, dst.begin() + 3 * p + 6),
@@ -202,14 +215,19 @@ TEST_P(ExchangeToRgbLevel, ExchangesFirstAndThirdByte) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Levels, ExchangeToRgbLevel,
-    ::testing::Values(LevelCase{KernelLevel::Scalar, 3}, LevelCase{KernelLevel::Scalar, 4},
-                      LevelCase{KernelLevel::Scalar, 5}, LevelCase{KernelLevel::Ssse3, 3},
-                      LevelCase{KernelLevel::Ssse3, 4}, LevelCase{KernelLevel::Ssse3, 5},
-                      LevelCase{KernelLevel::Avx2, 3}, LevelCase{KernelLevel::Avx2, 4},
-                      LevelCase{KernelLevel::Avx2, 5}),
-    CaseName);
+std::vector<LevelCase> AllLevelCases() {
+  std::vector<LevelCase> cases;
+  for (size_t bpp : {3, 4, 5}) cases.push_back({KernelLevel::Scalar, StoreKind::Cached, bpp});
+  for (KernelLevel level : {KernelLevel::Ssse3, KernelLevel::Avx2}) {
+    for (StoreKind stores : {StoreKind::Cached, StoreKind::Streaming}) {
+      for (size_t bpp : {3, 4, 5}) cases.push_back({level, stores, bpp});
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ExchangeToRgbLevel, ::testing::ValuesIn(AllLevelCases()),
+                         CaseName);
 
 struct DirectionCase {
   size_t dstPageOffset;
@@ -270,16 +288,119 @@ TEST(ExchangeToRgb, DispatcherMatchesDefinition) {
   }
 }
 
-TEST(CopyFrameBytes, CopiesExactlyTheGivenBytes) {
+// Sizes either side of the streaming copy's aligned head plus one 64-byte step, and large ones;
+// destinations at every 16-byte alignment.
+TEST(CopyFrameBytes, CopiesExactlyTheGivenBytesWithEitherStores) {
   std::mt19937 rng(11);
-  for (size_t bytes : {size_t{0}, size_t{1}, size_t{33}, size_t{640 * 480}, size_t{2 * 2048 * 1088 + 7}}) {
-    SCOPED_TRACE(::testing::Message() << bytes << " bytes");
-    const std::vector<uint8_t> src = RandomBytes(rng, bytes + 3);
-    GuardedBuffer dst(bytes, 9);
-    CopyFrameBytes(dst.data(), src.data() + 3, bytes);
-    EXPECT_TRUE(std::equal(src.begin() + 3, src.end(), dst.data()));
-    EXPECT_EQ(dst.FirstTouchedGuard(), -1);
+  constexpr size_t kSizes[] = {0, 1, 33, 63, 64, 65, 79, 80, 127, 128, 129, 640 * 480, 2 * 2048 * 1088 + 7};
+  for (StoreKind stores : {StoreKind::Cached, StoreKind::Streaming}) {
+    for (size_t bytes : kSizes) {
+      for (size_t dstOffset : {0, 1, 9, 15}) {
+        SCOPED_TRACE(::testing::Message() << StoresName(stores) << ", " << bytes
+                                          << " bytes, destination offset " << dstOffset);
+        const std::vector<uint8_t> src = RandomBytes(rng, bytes + 3);
+        GuardedBuffer dst(bytes, dstOffset);
+        CopyFrameBytesWith(stores, dst.data(), src.data() + 3, bytes);
+        ASSERT_TRUE(std::equal(src.begin() + 3, src.end(), dst.data()));
+        ASSERT_EQ(dst.FirstTouchedGuard(), -1);
+      }
+    }
   }
+}
+
+// The frame read itself just below and just above the size where it turns to streaming stores.
+TEST(ExchangeToRgb, DispatcherMatchesDefinitionEitherSideOfTheStreamingThreshold) {
+  std::mt19937 rng(13);
+  const size_t threshold = StreamingThresholdBytes();
+  for (size_t bpp : {3u, 4u}) {
+    const size_t atThreshold = threshold / (bpp + 3);
+    for (size_t pixels : {atThreshold, atThreshold + 1}) {
+      SCOPED_TRACE(::testing::Message() << bpp << " bytes per pixel, " << pixels << " pixels");
+      ASSERT_EQ(StoresFor(bpp * pixels, 3 * pixels),
+                pixels == atThreshold ? StoreKind::Cached : StoreKind::Streaming);
+      const PageAlignedBytes source(RandomBytes(rng, bpp * pixels));
+      GuardedBuffer dst(3 * pixels, 32, PageAlignedBytes::kPage);
+      ExchangeToRgb(dst.data(), source.data(), pixels, bpp);
+      const std::vector<uint8_t> expected = Expected(source.data(), pixels, bpp);
+      ASSERT_TRUE(std::equal(expected.begin(), expected.end(), dst.data()));
+      ASSERT_EQ(dst.FirstTouchedGuard(), -1);
+    }
+  }
+  for (size_t bytes : {threshold / 2, threshold / 2 + 1}) {
+    SCOPED_TRACE(::testing::Message() << "a copy of " << bytes << " bytes");
+    const std::vector<uint8_t> src = RandomBytes(rng, bytes);
+    GuardedBuffer dst(bytes, 5);
+    CopyFrameBytes(dst.data(), src.data(), bytes);
+    ASSERT_TRUE(std::equal(src.begin(), src.end(), dst.data()));
+    ASSERT_EQ(dst.FirstTouchedGuard(), -1);
+  }
+}
+
+struct StoresCase {
+  size_t sourceBytes;
+  size_t outputBytes;
+  StoreKind expected;
+};
+
+// Streaming once source and output together exceed three quarters of the cache, here one of
+// 32 MiB.
+TEST(StoresFor, StreamsOnceTheFrameTakesMoreThanThreeQuartersOfTheCache) {
+  constexpr size_t kCache = size_t{32} << 20;
+  constexpr StoresCase kCases[] = {
+      {0, 0, StoreKind::Cached},
+      {size_t{12} << 20, size_t{12} << 20, StoreKind::Cached},
+      {(size_t{12} << 20) + 1, size_t{12} << 20, StoreKind::Streaming},
+      {size_t{8} << 20, size_t{6} << 20, StoreKind::Cached},
+      {size_t{40} << 20, size_t{30} << 20, StoreKind::Streaming},
+  };
+  for (const StoresCase& c : kCases) {
+    EXPECT_EQ(StoresFor(c.sourceBytes, c.outputBytes, kCache), c.expected)
+        << c.sourceBytes << " source bytes, " << c.outputBytes << " output bytes";
+  }
+  EXPECT_EQ(StoresFor(size_t{2} << 20, size_t{2} << 20, size_t{5} << 20), StoreKind::Streaming)
+      << "a smaller cache streams smaller frames";
+}
+
+// The registers of one deterministic cache parameters subleaf, from the cache's fields.
+struct CacheFields {
+  unsigned type, level, ways, partitions, lineBytes, sets;
+  size_t expectedBytes;
+};
+
+TEST(DescribeCache, ReadsLevelAndSizeFromTheCacheParameters) {
+  constexpr CacheFields kCases[] = {
+      {3, 3, 16, 1, 64, 32768, size_t{32} << 20},  // a unified L3 of 32 MiB
+      {3, 2, 16, 1, 64, 1024, size_t{1} << 20},    // a unified L2 of 1 MiB
+      {1, 1, 12, 1, 64, 64, 48 << 10},             // an L1 data cache of 48 KiB
+      {3, 3, 12, 2, 64, 8192, size_t{12} << 20},   // two partitions: 12 MiB
+      {2, 1, 8, 1, 64, 64, 0},                     // instructions: not a data cache
+      {0, 0, 1, 1, 1, 1, 0},                       // the end of the list
+  };
+  for (const CacheFields& c : kCases) {
+    const unsigned eax = c.type | (c.level << 5);
+    const unsigned ebx = (c.ways - 1) << 22 | (c.partitions - 1) << 12 | (c.lineBytes - 1);
+    const CacheDescription cache = DescribeCache(eax, ebx, c.sets - 1);
+    EXPECT_EQ(cache.bytes, c.expectedBytes) << "type " << c.type << ", level " << c.level;
+    if (c.expectedBytes != 0) {
+      EXPECT_EQ(cache.level, c.level);
+    }
+  }
+  // Fields at their widest describe more than any cache: taken as the largest one believed.
+  EXPECT_EQ(DescribeCache(3 | 3 << 5, 0xFFFFFFFF, 0xFFFFFFFF).bytes, kMaxCacheBytes);
+}
+
+TEST(CacheBytesFromSizeLeaf, TakesTheL3ThenTheL2) {
+  const unsigned l2OneMiB = 1024u << 16;   // ECX[31:16], in KiB
+  const unsigned l3ThirtyTwoMiB = 64u << 18;  // EDX[31:18], in 512 KiB
+  EXPECT_EQ(CacheBytesFromSizeLeaf(l2OneMiB, l3ThirtyTwoMiB), size_t{32} << 20);
+  EXPECT_EQ(CacheBytesFromSizeLeaf(l2OneMiB, 0), size_t{1} << 20);
+  EXPECT_EQ(CacheBytesFromSizeLeaf(0, 0), 0u);
+}
+
+TEST(LastLevelCacheBytes, IsTheReportedCacheOrTheTypicalOne) {
+  const size_t bytes = LastLevelCacheBytes();
+  EXPECT_GE(bytes, size_t{256} << 10) << "no CPU this runs on has a smaller last-level cache";
+  EXPECT_LE(bytes, kMaxCacheBytes);
 }
 
 }  // namespace
