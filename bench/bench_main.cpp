@@ -16,6 +16,7 @@ constexpr Section kSections[] = {
     {"kernels", RunKernelBench},
     {"driver", RunDriverBench},
     {"offsets", RunOffsetBench},
+    {"sweep", RunSweepBench},
 };
 
 }  // namespace

@@ -1,6 +1,20 @@
 // The benchmark's sections and the frame formats they all measure.
 #pragma once
 
+#include <cstddef>
+
+#include "acquisition/pixel_kernels.h"
+
+// The level's name in the benchmark's figures.
+inline const char* KernelLevelName(KernelLevel level) {
+  switch (level) {
+    case KernelLevel::Scalar: return "scalar";
+    case KernelLevel::Ssse3: return "ssse3";
+    case KernelLevel::Avx2: return "avx2";
+  }
+  return "?";
+}
+
 struct FrameFormat {
   int width;
   int height;
@@ -12,8 +26,17 @@ inline constexpr FrameFormat kBenchFormats[] = {
     {2048, 1088, 1}, {2048, 1088, 2}, {2048, 1088, 3}, {2048, 1088, 4},
     {4096, 3000, 1}, {4096, 3000, 2}, {4096, 3000, 3}, {4096, 3000, 4}};
 
-// The kernels alone against memcpy (kernel_bench.cpp).
+// The bytes the frame read writes for a frame of this format.
+inline size_t OutputBytes(const FrameFormat& format) {
+  const size_t pixels = static_cast<size_t>(format.width) * static_cast<size_t>(format.height);
+  return (format.bytesPerPixel <= 2 ? static_cast<size_t>(format.bytesPerPixel) : 3) * pixels;
+}
+
+// The kernels alone against memcpy, into a std::vector and into a page-aligned block
+// (kernel_bench.cpp).
 void RunKernelBench();
+// The frame read's kernels over a sweep of frame sizes (sweep_bench.cpp).
+void RunSweepBench();
 // The colour paths at a range of destination page offsets (offset_bench.cpp).
 void RunOffsetBench();
 // ReadFrame through the DLL's exports against the simulated board, and the time from the

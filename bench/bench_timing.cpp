@@ -63,3 +63,8 @@ void PrintRates(const std::vector<Candidate>& candidates, const std::vector<doub
                 GigabytesPerSecond(bytes, seconds[i]), seconds[i] > 0 ? seconds[0] / seconds[i] : 0.0);
   }
 }
+
+void PrintFigure(const char* name, int width, int height, int bytesPerPixel, const char* layout,
+                 double ratio) {
+  std::printf("%s %dx%d %d %s ratio %.2f\n", name, width, height, bytesPerPixel, layout, ratio);
+}

@@ -23,3 +23,8 @@ double GigabytesPerSecond(size_t bytes, double seconds);
 // candidate's GB/s.
 void PrintRates(const std::vector<Candidate>& candidates, const std::vector<double>& seconds,
                 size_t bytes);
+
+// Prints a figure on a line of its own, for scripts that compare runs:
+// "NAME WIDTHxHEIGHT BPP LAYOUT ratio R".
+void PrintFigure(const char* name, int width, int height, int bytesPerPixel, const char* layout,
+                 double ratio);

@@ -1,6 +1,7 @@
 // The pixel kernels alone against memcpy of the same output bytes, at the frame sizes the
 // driver meets: the source a page-aligned frame as the driver's, the destination a host's
-// std::vector.
+// std::vector or a page-aligned block (a host that allocates with VirtualAlloc, whose buffer
+// shares the frame's page offsets).
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -13,52 +14,64 @@
 
 namespace {
 
-const char* LevelName(KernelLevel level) {
-  switch (level) {
-    case KernelLevel::Scalar: return "scalar";
-    case KernelLevel::Ssse3: return "ssse3";
-    case KernelLevel::Avx2: return "avx2";
-  }
-  return "?";
-}
-
-void BenchFrame(const FrameFormat& format) {
+// The candidates after memcpy: "auto" (the path ReadFrame takes) and each supported level.
+std::vector<Candidate> KernelCandidates(const FrameFormat& format, uint8_t* dst,
+                                        const uint8_t* src) {
   const size_t pixels = static_cast<size_t>(format.width) * format.height;
   const size_t bpp = static_cast<size_t>(format.bytesPerPixel);
-  const size_t outBytes = (bpp <= 2 ? bpp : 3) * pixels;
+  std::vector<Candidate> candidates;
+  if (bpp <= 2) {
+    candidates.push_back({"auto", [=] { CopyFrameBytes(dst, src, bpp * pixels); }});
+    return candidates;
+  }
+  candidates.push_back({"auto", [=] { ExchangeToRgb(dst, src, pixels, bpp); }});
+  const StoreKind stores = StoresFor(bpp * pixels, 3 * pixels);
+  for (KernelLevel level : {KernelLevel::Scalar, KernelLevel::Ssse3, KernelLevel::Avx2}) {
+    if (!KernelLevelSupported(level)) {
+      std::printf("    %-22s not supported by this CPU\n", KernelLevelName(level));
+      continue;
+    }
+    candidates.push_back({KernelLevelName(level), [=] {
+                            ExchangeToRgbAt(level, stores, dst, src, pixels, bpp);
+                          }});
+  }
+  return candidates;
+}
+
+void BenchFrame(const FrameFormat& format, const char* layout) {
+  const size_t pixels = static_cast<size_t>(format.width) * format.height;
+  const size_t bpp = static_cast<size_t>(format.bytesPerPixel);
+  const size_t outBytes = OutputBytes(format);
   const PageBuffer source(bpp * pixels);
   uint8_t* const src = source.data();
   for (size_t i = 0; i < bpp * pixels; ++i) src[i] = static_cast<uint8_t>(i * 7 + (i >> 12));
-  std::vector<uint8_t> dst(outBytes);
+  const bool page = std::strcmp(layout, "page") == 0;
+  std::vector<uint8_t> vector(page ? 0 : outBytes);
+  const PageBuffer block(page ? outBytes : 0);
+  uint8_t* const dst = page ? block.data() : vector.data();
 
-  std::printf("  %dx%d, %d byte(s) per pixel, %zu output bytes\n", format.width, format.height,
-              format.bytesPerPixel, outBytes);
-  std::printf("    source at %zu mod 4096 (VirtualAlloc), destination at %zu mod 4096 "
-              "(std::vector)\n", PageOffset(src), PageOffset(dst.data()));
+  std::printf("  %dx%d, %d byte(s) per pixel, %zu output bytes, %s stores\n", format.width,
+              format.height, format.bytesPerPixel, outBytes,
+              StoresFor(bpp * pixels, outBytes) == StoreKind::Streaming ? "streaming" : "cached");
+  std::printf("    source at %zu mod 4096 (VirtualAlloc), destination at %zu mod 4096 (%s)\n",
+              PageOffset(src), PageOffset(dst), page ? "VirtualAlloc" : "std::vector");
   std::vector<Candidate> candidates;
-  candidates.push_back({"memcpy", [&] { std::memcpy(dst.data(), src, outBytes); }});
-  if (bpp <= 2) {
-    candidates.push_back(
-        {"CopyFrameBytes", [&] { CopyFrameBytes(dst.data(), src, outBytes); }});
-  } else {
-    candidates.push_back({std::string("ExchangeToRgb (") + LevelName(SelectedKernelLevel()) + ")",
-                          [&] { ExchangeToRgb(dst.data(), src, pixels, bpp); }});
-    for (KernelLevel level : {KernelLevel::Scalar, KernelLevel::Ssse3, KernelLevel::Avx2}) {
-      if (!KernelLevelSupported(level)) {
-        std::printf("    %-22s not supported by this CPU\n", LevelName(level));
-        continue;
-      }
-      candidates.push_back({LevelName(level), [&, level] {
-                              ExchangeToRgbAt(level, dst.data(), src, pixels, bpp);
-                            }});
-    }
+  candidates.push_back({"memcpy", [=] { std::memcpy(dst, src, outBytes); }});
+  for (Candidate& c : KernelCandidates(format, dst, src)) candidates.push_back(std::move(c));
+  const std::vector<double> seconds = MedianSecondsPerCall(candidates);
+  PrintRates(candidates, seconds, outBytes);
+  for (size_t i = 1; i < candidates.size(); ++i) {
+    PrintFigure(candidates[i].label.c_str(), format.width, format.height, format.bytesPerPixel,
+                layout, seconds[i] > 0 ? seconds[0] / seconds[i] : 0.0);
   }
-  PrintRates(candidates, MedianSecondsPerCall(candidates), outBytes);
 }
 
 }  // namespace
 
 void RunKernelBench() {
   std::printf("Pixel kernels alone (ratio: kernel GB/s over memcpy GB/s of the same output bytes)\n");
-  for (const FrameFormat& format : kBenchFormats) BenchFrame(format);
+  for (const char* layout : {"vector", "page"}) {
+    std::printf(" destination: %s\n", layout);
+    for (const FrameFormat& format : kBenchFormats) BenchFrame(format, layout);
+  }
 }

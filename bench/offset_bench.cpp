@@ -33,10 +33,12 @@ void BenchOffsets(const FrameFormat& format) {
     std::printf("   destination at %zu mod 4096\n", offset);
     std::vector<Candidate> candidates;
     candidates.push_back({"memcpy", [&] { std::memcpy(dst, src, outBytes); }});
+    const StoreKind stores = StoresFor(bpp * pixels, outBytes);
     for (KernelLevel level : {KernelLevel::Ssse3, KernelLevel::Avx2}) {
       if (!KernelLevelSupported(level)) continue;
-      candidates.push_back({level == KernelLevel::Avx2 ? "avx2" : "ssse3",
-                            [&, level] { ExchangeToRgbAt(level, dst, src, pixels, bpp); }});
+      candidates.push_back({KernelLevelName(level), [&, level, stores] {
+                              ExchangeToRgbAt(level, stores, dst, src, pixels, bpp);
+                            }});
     }
     PrintRates(candidates, MedianSecondsPerCall(candidates, 7), outBytes);
   }
