@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "acquisition/pixel_kernels.h"
+#include "bench_timing.h"
 
 // The level's name in the benchmark's figures.
 inline const char* KernelLevelName(KernelLevel level) {
@@ -31,6 +33,9 @@ inline size_t OutputBytes(const FrameFormat& format) {
   const size_t pixels = static_cast<size_t>(format.width) * static_cast<size_t>(format.height);
   return (format.bytesPerPixel <= 2 ? static_cast<size_t>(format.bytesPerPixel) : 3) * pixels;
 }
+
+// The path ReadFrame takes for a frame of this format, labelled "auto" (kernel_bench.cpp).
+Candidate FrameReadKernel(const FrameFormat& format, uint8_t* dst, const uint8_t* src);
 
 // The kernels alone against memcpy, into a std::vector and into a page-aligned block
 // (kernel_bench.cpp).

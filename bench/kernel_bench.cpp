@@ -12,6 +12,13 @@
 #include "bench_sections.h"
 #include "bench_timing.h"
 
+Candidate FrameReadKernel(const FrameFormat& format, uint8_t* dst, const uint8_t* src) {
+  const size_t pixels = static_cast<size_t>(format.width) * format.height;
+  const size_t bpp = static_cast<size_t>(format.bytesPerPixel);
+  if (bpp <= 2) return {"auto", [=] { CopyFrameBytes(dst, src, bpp * pixels); }};
+  return {"auto", [=] { ExchangeToRgb(dst, src, pixels, bpp); }};
+}
+
 namespace {
 
 // The candidates after memcpy: "auto" (the path ReadFrame takes) and each supported level.
@@ -19,12 +26,8 @@ std::vector<Candidate> KernelCandidates(const FrameFormat& format, uint8_t* dst,
                                         const uint8_t* src) {
   const size_t pixels = static_cast<size_t>(format.width) * format.height;
   const size_t bpp = static_cast<size_t>(format.bytesPerPixel);
-  std::vector<Candidate> candidates;
-  if (bpp <= 2) {
-    candidates.push_back({"auto", [=] { CopyFrameBytes(dst, src, bpp * pixels); }});
-    return candidates;
-  }
-  candidates.push_back({"auto", [=] { ExchangeToRgb(dst, src, pixels, bpp); }});
+  std::vector<Candidate> candidates = {FrameReadKernel(format, dst, src)};
+  if (bpp <= 2) return candidates;
   const StoreKind stores = StoresFor(bpp * pixels, 3 * pixels);
   for (KernelLevel level : {KernelLevel::Scalar, KernelLevel::Ssse3, KernelLevel::Avx2}) {
     if (!KernelLevelSupported(level)) {

@@ -34,17 +34,13 @@ void BenchSize(const FrameFormat& format) {
   uint8_t* const src = source.data();
   for (size_t i = 0; i < bpp * pixels; ++i) src[i] = static_cast<uint8_t>(i * 3 + (i >> 10));
   std::vector<uint8_t> dst(outBytes);
-  std::vector<Candidate> candidates;
-  candidates.push_back({"memcpy", [&] { std::memcpy(dst.data(), src, outBytes); }});
-  if (bpp <= 2) {
-    candidates.push_back({"auto", [&] { CopyFrameBytes(dst.data(), src, outBytes); }});
-  } else {
-    candidates.push_back({"auto", [&] { ExchangeToRgb(dst.data(), src, pixels, bpp); }});
-  }
+  uint8_t* const out = dst.data();
+  const std::vector<Candidate> candidates = {
+      {"memcpy", [=] { std::memcpy(out, src, outBytes); }}, FrameReadKernel(format, out, src)};
   const std::vector<double> seconds = MedianSecondsPerCall(candidates, 7, 0.02);
   const double ratio = seconds[1] > 0 ? seconds[0] / seconds[1] : 0.0;
   const bool streaming = StoresFor(bpp * pixels, outBytes) == StoreKind::Streaming;
-  std::printf("  %6.2f MB out  %-9s memcpy %6.2f GB/s  auto %6.2f GB/s  ", outBytes / 1e6,
+  std::printf("  %6.2f MB out  %-9s memcpy %6.2f GB/s  auto %6.2f GB/s\n", outBytes / 1e6,
               streaming ? "streaming" : "cached", GigabytesPerSecond(outBytes, seconds[0]),
               GigabytesPerSecond(outBytes, seconds[1]));
   PrintFigure("auto", format.width, format.height, format.bytesPerPixel, "vector", ratio);
