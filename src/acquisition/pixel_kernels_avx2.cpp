@@ -150,12 +150,98 @@ size_t GroupCount(size_t pixels, size_t head, size_t bytesPerPixel) {
   return pixels < head + after ? 0 : (pixels - head - after) / 32;
 }
 
+// Three-byte pixels with cached stores at any alignment, eight pixels (24 bytes) a block: one
+// unaligned load, one in-lane shuffle that packs four pixels in each lane, one cross-lane move
+// that joins the two, and one unaligned 32-byte store, the stores overlapping by 8 bytes. A
+// pixel does not fit a 16-byte lane, so wider blocks would need two loads (measured: an eighth
+// faster than five-pixel 16-byte blocks on frames in the L2 cache, the same beyond it).
+// The load starts 4 bytes before the block: lane 0 holds block bytes -4 to 11, pixels 0 to 3
+// at 4 to 15; lane 1 block bytes 12 to 27, pixels 4 to 7 at 0 to 11.
+constexpr Bytes32 PackEightLanes() {
+  Bytes32 m{};
+  for (int i = 0; i < 32; ++i) {
+    const int o = i % 16;
+    const int source = 3 * (o / 3) + 2 - o % 3 + (i < 16 ? 4 : 0);
+    m.b[i] = o < 12 ? static_cast<uint8_t>(source) : 0x80;
+  }
+  return m;
+}
+constexpr Bytes32 kPackEight = PackEightLanes();
+// Forward the 24 bytes go first and the 8 spare bytes are the next block's; backward they go
+// last and the spare bytes are the block before's.
+constexpr Dwords8 kJoinForward = {{0, 1, 2, 4, 5, 6, 7, 7}};
+constexpr Dwords8 kJoinBackward = {{0, 0, 0, 1, 2, 4, 5, 6}};
+constexpr size_t kEightsPixels = 32;  // four blocks a loop
+
+inline __m256i EightPixels(const uint8_t* s, __m256i pack, __m256i join) {
+  return _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(LoadU(s - 4), pack), join);
+}
+
+inline void StoreU(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
+// Blocks from pixel 2 on (the first load reaches 4 bytes back) while the last store's spare
+// bytes stay in the frame; returns the pixels done.
+size_t EightsForward(uint8_t* dst, const uint8_t* src, size_t pixels) {
+  const __m256i pack = Load(kPackEight), join = Load(kJoinForward);
+  constexpr size_t kFirst = 2;
+  if (pixels < kFirst) return 0;
+  ExchangeToRgbScalar(dst, src, kFirst, 3);
+  size_t p = kFirst;
+  const uint8_t* s = src + 3 * p;
+  uint8_t* d = dst + 3 * p;
+  for (; p + kEightsPixels + 3 <= pixels; p += kEightsPixels, s += 96, d += 96) {
+    const __m256i a = EightPixels(s, pack, join), b = EightPixels(s + 24, pack, join);
+    const __m256i c = EightPixels(s + 48, pack, join), e = EightPixels(s + 72, pack, join);
+    StoreU(d, a);
+    StoreU(d + 24, b);
+    StoreU(d + 48, c);
+    StoreU(d + 72, e);
+  }
+  return p;
+}
+
+// Blocks from pixel 3 on (the first store reaches 8 bytes back), from the last to the first;
+// the pixels after them first, pixels 0 to 2 last. The last load reaches 4 bytes past the
+// blocks, so two pixels stay after them.
+void EightsBackward(uint8_t* dst, const uint8_t* src, size_t pixels) {
+  constexpr size_t kFirst = 3;
+  const size_t loops =
+      pixels < kFirst + kEightsPixels + 2 ? 0 : (pixels - kFirst - 2) / kEightsPixels;
+  if (loops == 0) return ExchangeToRgbScalar(dst, src, pixels, 3);
+  const size_t end = kFirst + kEightsPixels * loops;
+  ExchangeToRgbScalar(dst + 3 * end, src + 3 * end, pixels - end, 3);
+  const __m256i pack = Load(kPackEight), join = Load(kJoinBackward);
+  const uint8_t* s = src + 3 * end;
+  uint8_t* d = dst + 3 * end;
+  for (size_t i = 0; i < loops; ++i) {
+    s -= 96;
+    d -= 96;
+    const __m256i a = EightPixels(s, pack, join), b = EightPixels(s + 24, pack, join);
+    const __m256i c = EightPixels(s + 48, pack, join), e = EightPixels(s + 72, pack, join);
+    StoreU(d + 64, e);
+    StoreU(d + 40, c);
+    StoreU(d + 16, b);
+    StoreU(d - 8, a);
+  }
+  ExchangeToRgbScalar(dst, src, kFirst, 3);
+}
+
+void CachedEights(uint8_t* dst, const uint8_t* src, size_t pixels) {
+  if (ExchangeBackward(dst, src)) {
+    EightsBackward(dst, src, pixels);
+  } else {
+    const size_t done = EightsForward(dst, src, pixels);
+    ExchangeToRgbScalar(dst + 3 * done, src + 3 * done, pixels - done, 3);
+  }
+  _mm256_zeroupper();
+}
+
 }  // namespace
 
 void ExchangeToRgbAvx2(StoreKind stores, uint8_t* dst, const uint8_t* src, size_t pixels,
                        size_t bytesPerPixel) {
   const bool stream = stores == StoreKind::Streaming;
-  if (bytesPerPixel == 3 && !stream) return ExchangeRgb24CachedSsse3(dst, src, pixels);
+  if (bytesPerPixel == 3 && !stream) return CachedEights(dst, src, pixels);
   const size_t head = HeadPixels(dst, bytesPerPixel);
   const size_t groups = GroupCount(pixels, head, bytesPerPixel);
   if (groups == 0) return ExchangeToRgbScalar(dst, src, pixels, bytesPerPixel);

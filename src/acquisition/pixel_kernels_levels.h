@@ -40,8 +40,3 @@ void ExchangeToRgbSsse3(StoreKind stores, uint8_t* dst, const uint8_t* src, size
                         size_t bytesPerPixel);
 void ExchangeToRgbAvx2(StoreKind stores, uint8_t* dst, const uint8_t* src, size_t pixels,
                        size_t bytesPerPixel);
-
-// Three-byte pixels with cached stores at any alignment, five pixels to a 16-byte shuffle (SSSE3).
-// The AVX2 level uses it too: wider shuffles stay within 16-byte lanes, and a pixel does not fit
-// them, so they would need twice the loads.
-void ExchangeRgb24CachedSsse3(uint8_t* dst, const uint8_t* src, size_t pixels);

@@ -184,18 +184,19 @@ void FivesBackward(uint8_t* dst, const uint8_t* src, size_t pixels) {
   ExchangeToRgbScalar(dst, src, 1, 3);
 }
 
-}  // namespace
-
-void ExchangeRgb24CachedSsse3(uint8_t* dst, const uint8_t* src, size_t pixels) {
+// Three-byte pixels with cached stores at any alignment.
+void CachedFives(uint8_t* dst, const uint8_t* src, size_t pixels) {
   if (ExchangeBackward(dst, src)) return FivesBackward(dst, src, pixels);
   const size_t done = FivesForward(dst, src, pixels);
   ExchangeToRgbScalar(dst + 3 * done, src + 3 * done, pixels - done, 3);
 }
 
+}  // namespace
+
 void ExchangeToRgbSsse3(StoreKind stores, uint8_t* dst, const uint8_t* src, size_t pixels,
                         size_t bytesPerPixel) {
   const bool stream = stores == StoreKind::Streaming;
-  if (bytesPerPixel == 3 && !stream) return ExchangeRgb24CachedSsse3(dst, src, pixels);
+  if (bytesPerPixel == 3 && !stream) return CachedFives(dst, src, pixels);
   const size_t head = HeadPixels(dst, bytesPerPixel);
   const size_t groups = GroupCount(pixels, head, bytesPerPixel);
   if (groups == 0) return ExchangeToRgbScalar(dst, src, pixels, bytesPerPixel);
@@ -210,10 +211,6 @@ void ExchangeToRgbSsse3(StoreKind stores, uint8_t* dst, const uint8_t* src, size
 }
 
 #else
-
-void ExchangeRgb24CachedSsse3(uint8_t* dst, const uint8_t* src, size_t pixels) {
-  ExchangeToRgbScalar(dst, src, pixels, 3);
-}
 
 void ExchangeToRgbSsse3(StoreKind, uint8_t* dst, const uint8_t* src, size_t pixels,
                         size_t bytesPerPixel) {

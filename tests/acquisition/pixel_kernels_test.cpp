@@ -146,11 +146,12 @@ class ExchangeToRgbLevel : public ::testing::TestWithParam<LevelCase> {
   std::mt19937 rng_{20240611};
 };
 
-// Sizes around the 16- and 32-pixel groups, the 20-pixel loops of five-pixel blocks and the
-// alignment heads of the SIMD loops.
-constexpr size_t kEdgeSizes[] = {0,  1,  2,  3,  4,  5,  7,  8,  15, 16, 17,  18,  19,  20,  21,
-                                 22, 31, 32, 33, 34, 40, 41, 42, 47, 48, 49,  61,  63,  64,  65,
-                                 66, 81, 95, 96, 97, 101, 127, 128, 129, 255, 257};
+// Sizes around the 16- and 32-pixel groups, the loops of five- and eight-pixel blocks (20 and
+// 32 pixels after a head of up to 3) and the alignment heads of the SIMD loops.
+constexpr size_t kEdgeSizes[] = {0,  1,  2,  3,  4,  5,  7,  8,   15,  16,  17,  18,  19,  20, 21,
+                                 22, 31, 32, 33, 34, 35, 36, 37,  40,  41,  42,  47,  48,  49, 61,
+                                 63, 64, 65, 66, 67, 68, 69, 81,  95,  96,  97,  99,  100, 101,
+                                 127, 128, 129, 255, 257};
 
 TEST_P(ExchangeToRgbLevel, MatchesDefinitionAtEdgeSizesAndEveryAlignment) {
   for (size_t pixels : kEdgeSizes) {
@@ -176,8 +177,8 @@ constexpr size_t kPageOffsets[] = {0,    1,    2,    8,    31,   32,   33,  64,
 
 TEST_P(ExchangeToRgbLevel, MatchesDefinitionFromAPageAlignedSourceAtEveryPageDistance) {
   // Odd counts, so that head and tail pixels are left either side of the groups and loops; one
-  // loop of five-pixel blocks and a pixel; and several pages of output.
-  for (size_t pixels : {size_t{21}, size_t{97}, size_t{4099}}) {
+  // loop of five- and of eight-pixel blocks and their heads and tails; and several pages.
+  for (size_t pixels : {size_t{21}, size_t{37}, size_t{97}, size_t{4099}}) {
     for (size_t offset : kPageOffsets) {
       CheckFromPage(pixels, offset);
       if (HasFatalFailure()) return;
