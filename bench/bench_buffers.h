@@ -24,3 +24,8 @@ class PageBuffer {
 };
 
 inline size_t PageOffset(const void* p) { return reinterpret_cast<uintptr_t>(p) % 4096; }
+
+// A frame's bytes: no run of equal bytes, so no kernel meets a case faster than real pictures.
+inline void FillPattern(uint8_t* p, size_t bytes) {
+  for (size_t i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(i * 7 + (i >> 12));
+}

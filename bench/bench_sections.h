@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "acquisition/pixel_kernels.h"
+#include "bench_buffers.h"
 #include "bench_timing.h"
 
 // The level's name in the benchmark's figures.
@@ -33,6 +34,22 @@ inline size_t OutputBytes(const FrameFormat& format) {
   const size_t pixels = static_cast<size_t>(format.width) * static_cast<size_t>(format.height);
   return (format.bytesPerPixel <= 2 ? static_cast<size_t>(format.bytesPerPixel) : 3) * pixels;
 }
+
+// A frame of `format` as the driver holds it: page-aligned, filled with FillPattern.
+struct SourceFrame {
+  explicit SourceFrame(const FrameFormat& format)
+      : pixels(static_cast<size_t>(format.width) * static_cast<size_t>(format.height)),
+        bytesPerPixel(static_cast<size_t>(format.bytesPerPixel)),
+        outputBytes(OutputBytes(format)),
+        buffer(bytesPerPixel * pixels) {
+    FillPattern(buffer.data(), bytesPerPixel * pixels);
+  }
+  const uint8_t* data() const { return buffer.data(); }
+  size_t pixels;
+  size_t bytesPerPixel;
+  size_t outputBytes;
+  PageBuffer buffer;
+};
 
 // The path ReadFrame takes for a frame of this format, labelled "auto" (kernel_bench.cpp).
 Candidate FrameReadKernel(const FrameFormat& format, uint8_t* dst, const uint8_t* src);

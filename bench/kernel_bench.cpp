@@ -42,12 +42,9 @@ std::vector<Candidate> KernelCandidates(const FrameFormat& format, uint8_t* dst,
 }
 
 void BenchFrame(const FrameFormat& format, const char* layout) {
-  const size_t pixels = static_cast<size_t>(format.width) * format.height;
-  const size_t bpp = static_cast<size_t>(format.bytesPerPixel);
-  const size_t outBytes = OutputBytes(format);
-  const PageBuffer source(bpp * pixels);
-  uint8_t* const src = source.data();
-  for (size_t i = 0; i < bpp * pixels; ++i) src[i] = static_cast<uint8_t>(i * 7 + (i >> 12));
+  const SourceFrame source(format);
+  const uint8_t* const src = source.data();
+  const size_t outBytes = source.outputBytes;
   const bool page = std::strcmp(layout, "page") == 0;
   std::vector<uint8_t> vector(page ? 0 : outBytes);
   const PageBuffer block(page ? outBytes : 0);
@@ -55,7 +52,9 @@ void BenchFrame(const FrameFormat& format, const char* layout) {
 
   std::printf("  %dx%d, %d byte(s) per pixel, %zu output bytes, %s stores\n", format.width,
               format.height, format.bytesPerPixel, outBytes,
-              StoresFor(bpp * pixels, outBytes) == StoreKind::Streaming ? "streaming" : "cached");
+              StoresFor(source.bytesPerPixel * source.pixels, outBytes) == StoreKind::Streaming
+                  ? "streaming"
+                  : "cached");
   std::printf("    source at %zu mod 4096 (VirtualAlloc), destination at %zu mod 4096 (%s)\n",
               PageOffset(src), PageOffset(dst), page ? "VirtualAlloc" : "std::vector");
   std::vector<Candidate> candidates;

@@ -24,7 +24,7 @@ void BenchOffsets(const FrameFormat& format) {
   const size_t outBytes = 3 * pixels;
   const PageBuffer source(bpp * pixels);
   uint8_t* const src = source.data();
-  for (size_t i = 0; i < bpp * pixels; ++i) src[i] = static_cast<uint8_t>(i * 5 + (i >> 11));
+  FillPattern(src, bpp * pixels);
   const PageBuffer destination(outBytes + 4096);
   std::printf("  %dx%d, %d bytes per pixel, source at 0 mod 4096\n", format.width, format.height,
               format.bytesPerPixel);

@@ -27,19 +27,17 @@ FrameFormat SweepFormat(int step, int bytesPerPixel) {
 }
 
 void BenchSize(const FrameFormat& format) {
-  const size_t pixels = static_cast<size_t>(format.width) * format.height;
-  const size_t bpp = static_cast<size_t>(format.bytesPerPixel);
-  const size_t outBytes = OutputBytes(format);
-  const PageBuffer source(bpp * pixels);
-  uint8_t* const src = source.data();
-  for (size_t i = 0; i < bpp * pixels; ++i) src[i] = static_cast<uint8_t>(i * 3 + (i >> 10));
+  const SourceFrame source(format);
+  const uint8_t* const src = source.data();
+  const size_t outBytes = source.outputBytes;
   std::vector<uint8_t> dst(outBytes);
   uint8_t* const out = dst.data();
   const std::vector<Candidate> candidates = {
       {"memcpy", [=] { std::memcpy(out, src, outBytes); }}, FrameReadKernel(format, out, src)};
   const std::vector<double> seconds = MedianSecondsPerCall(candidates, 7, 0.02);
   const double ratio = seconds[1] > 0 ? seconds[0] / seconds[1] : 0.0;
-  const bool streaming = StoresFor(bpp * pixels, outBytes) == StoreKind::Streaming;
+  const bool streaming =
+      StoresFor(source.bytesPerPixel * source.pixels, outBytes) == StoreKind::Streaming;
   std::printf("  %6.2f MB out  %-9s memcpy %6.2f GB/s  auto %6.2f GB/s\n", outBytes / 1e6,
               streaming ? "streaming" : "cached", GigabytesPerSecond(outBytes, seconds[0]),
               GigabytesPerSecond(outBytes, seconds[1]));
