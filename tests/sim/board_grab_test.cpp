@@ -261,6 +261,12 @@ TEST_P(BoardRotation, EveryFillBegunTakesTheNextBufferAbortedOrNot) {
   board_.SetOption("FrameDelayMs", 0);
   Grab(1);
   ASSERT_TRUE(recorder_.WaitFrames(2, 3s));
+  // The board counts a signalled frame once the callback has returned, a moment after the
+  // recorder saw it.
+  const auto deadline = Clock::now() + 2s;
+  while (board_.Counter("FramesSignalled") < 2 && Clock::now() < deadline) {
+    std::this_thread::sleep_for(1ms);
+  }
   std::lock_guard<std::mutex> hold(recorder_.lock);
   ASSERT_EQ(recorder_.userValues.size(), 2u) << "aborted fills are not signalled";
   EXPECT_EQ(recorder_.signals[0].signalInfo, bufferObjects_[0]);
