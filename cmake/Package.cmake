@@ -4,8 +4,9 @@
 #   Vorquill-<version>-win32/        what a host installs: the DLL, the headers, a README for
 #                                    the person installing it, the licence. Never the simulated
 #                                    board: a multicam.dll beside a host would shadow the vendor's.
-#   Vorquill-<version>-win32-trial/  vorquill-grab.exe with the driver, the simulated board and
-#                                    its sample cameras, to try everything without a board.
+#   Vorquill-<version>-win32-trial/  vorquill-grab.exe with the driver, the simulated board, its
+#                                    sample cameras and the pictures two of them play, to try
+#                                    everything without a board.
 set(VQ_DRIVER_PACKAGE Vorquill-${PROJECT_VERSION}-win32)
 set(VQ_TRIAL_PACKAGE Vorquill-${PROJECT_VERSION}-win32-trial)
 
@@ -21,6 +22,9 @@ install(TARGETS vorquill-grab multicam RUNTIME DESTINATION ${VQ_TRIAL_PACKAGE} C
 install(FILES $<TARGET_FILE:Vorquill> DESTINATION ${VQ_TRIAL_PACKAGE} COMPONENT trial)
 file(GLOB VQ_PACKAGE_CAMERAS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/sim/cameras/*.cam)
 install(FILES ${VQ_PACKAGE_CAMERAS} DESTINATION ${VQ_TRIAL_PACKAGE} COMPONENT trial)
+# The pictures two of those cameras play, in the folder the cameras name.
+install(DIRECTORY ${VQ_SIM_PICTURES}/ DESTINATION ${VQ_TRIAL_PACKAGE}/pictures COMPONENT trial
+        FILES_MATCHING PATTERN "*.png")
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/trial-README.md DESTINATION ${VQ_TRIAL_PACKAGE}
         RENAME README.md COMPONENT trial)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/grabbed-frame.png ${PROJECT_SOURCE_DIR}/docs/config-dialog.png

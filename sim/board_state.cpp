@@ -60,6 +60,7 @@ uint32_t NewHandle(uint32_t base) {
 
 CameraConfig EffectiveCamera(const Channel& channel) {
   CameraConfig camera = channel.camera;
+  if (channel.pictures) return camera;  // its frames are made for that geometry
   const BoardOptions& o = g_board.options;
   if (o.width > 0) camera.width = o.width;
   if (o.height > 0) camera.height = o.height;

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "board_interface.h"
@@ -19,8 +20,14 @@ constexpr uint32_t kChannelHandleBase = 0x40000000;
 constexpr uint32_t kBufferHandleBase = 0x50000000;
 constexpr uint32_t kHandleSequenceMask = 0x00FFFFFF;
 
+struct PictureFrames;
+
 struct Channel {
   CameraConfig camera;            // from the last camera file read, or the defaults
+  // The camera's pictures, when it plays them instead of the test pattern; the frame thread
+  // holds its own reference while it fills a buffer without the lock.
+  std::shared_ptr<const PictureFrames> pictures;
+  uint64_t picturesShown = 0;     // frames delivered from them: the next one is this one's turn
   std::string cameraFile;         // name of that file, as the driver gave it
   int32_t setup = 0;              // parameter 0
   int32_t mode = 1;               // 0x34000
@@ -113,7 +120,8 @@ bool IsDeleted(uint32_t handle);
 // "board", "channel#1", "buffer#3", or the value in hex for a handle the board never gave.
 std::string HandleName(uint32_t handle);
 uint32_t NewHandle(uint32_t base);
-// The channel's geometry with the Width, Height and BytesPerPixel options applied.
+// The channel's geometry with the Width, Height and BytesPerPixel options applied (for a
+// camera that plays pictures, the options as they were when its camera file was set).
 CameraConfig EffectiveCamera(const Channel& channel);
 int64_t FramePeriodUs(const Channel& channel);
 int64_t NowUs();

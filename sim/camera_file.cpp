@@ -67,12 +67,25 @@ bool ParseCameraText(std::string_view text, CameraConfig* camera) {
       ok = ParseRate(value, &parsed.frameRate);
     } else if (SameKey(key, "Pattern")) {
       ok = SameKey(value, "Bars");
+    } else if (SameKey(key, "Pictures")) {
+      parsed.pictures = std::string(value);
+      ok = !value.empty();
+    } else if (SameKey(key, "FrameCode")) {
+      ok = value == "0" || value == "1";
+      parsed.frameCode = value == "1";
     } else {
       ok = false;
     }
     if (!ok) return false;
   }
-  if (!width || !height || !depth) return false;
+  // A camera that plays pictures may take its size from the first of them (0 until then).
+  if (!parsed.pictures.empty()) {
+    if (!width) parsed.width = 0;
+    if (!height) parsed.height = 0;
+  } else if (!width || !height) {
+    return false;
+  }
+  if (!depth) return false;
   *camera = parsed;
   return true;
 }

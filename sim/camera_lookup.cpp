@@ -25,15 +25,24 @@ bool ReadSmallFile(const std::string& path, std::string* text) {
   return ok;
 }
 
+// The folder of `path`, made absolute, with a trailing separator.
+std::string FolderOf(const std::string& path) {
+  char full[MAX_PATH] = {};
+  char* name = nullptr;
+  const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, &name);
+  if (length == 0 || length >= MAX_PATH || name == nullptr) return "";
+  return std::string(full, static_cast<size_t>(name - full));
+}
+
+}  // namespace
+
 bool IsRelative(const std::string& name) {
   if (name.size() >= 2 && name[1] == ':') return false;
   return name.empty() || (name[0] != '\\' && name[0] != '/');
 }
 
-}  // namespace
-
-bool ReadCameraFile(const char* name, CameraConfig* camera) {
-  const std::string file = name;
+bool ReadCameraFile(const char* name, CameraConfig* camera, std::string* folder) {
+  std::string file = name;
   if (file.empty()) return false;
   std::string text;
   bool found = ReadSmallFile(file, &text);
@@ -41,10 +50,13 @@ bool ReadCameraFile(const char* name, CameraConfig* camera) {
     char module[MAX_PATH] = {};
     const DWORD length = GetModuleFileNameA(BoardModule(), module, MAX_PATH);
     if (length > 0 && length < MAX_PATH) {
-      std::string folder = module;
-      folder.resize(folder.find_last_of("\\/") + 1);
-      found = ReadSmallFile(folder + file, &text);
+      std::string beside = module;
+      beside.resize(beside.find_last_of("\\/") + 1);
+      file = beside + file;
+      found = ReadSmallFile(file, &text);
     }
   }
-  return found && ParseCameraText(text, camera);
+  if (!found || !ParseCameraText(text, camera)) return false;
+  if (folder != nullptr) *folder = FolderOf(file);
+  return true;
 }

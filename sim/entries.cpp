@@ -6,7 +6,7 @@
 
 #include "board_interface.h"
 #include "board_state.h"
-#include "camera_lookup.h"
+#include "channel_camera.h"
 #include "frame_thread.h"
 #include "journal.h"
 
@@ -392,7 +392,7 @@ int32_t MC_API McSetParamStr(uint32_t handle, int32_t param, const char* text) {
     } else if (param != kMcCameraFile) {
       int32_t ignored;
       status = GetChannelValue(*channel, param, &ignored) == kMcNoSuchParameter ? kMcNoSuchParameter : kMcBadValue;
-    } else if (text == nullptr || !ReadCameraFile(text, &channel->camera)) {
+    } else if (!ConfigureCamera(*channel, text)) {
       status = kMcBadValue;
     } else {
       channel->cameraFile = text;

@@ -4,6 +4,7 @@
 
 #include "board_state.h"
 #include "journal.h"
+#include "picture_source.h"
 #include "test_pattern.h"
 
 namespace {
@@ -82,8 +83,14 @@ void DeliverFrame(uint32_t handle) {
   const uint32_t frame = g_board.frameNumber;
   const DWORD fillDelayMs = static_cast<DWORD>(g_board.options.fillDelayMs);
   ++g_board.fillsStarted;
+  const std::shared_ptr<const PictureFrames> pictures = channel.pictures;  // lives through the fill
+  const uint64_t shown = channel.picturesShown;
   ReleaseSRWLockExclusive(&g_board.lock);
-  FillPattern(memory, frame, camera.width, camera.height, camera.bytesPerPixel);
+  if (pictures) {
+    FillPictureFrame(*pictures, shown, frame, memory);
+  } else {
+    FillPattern(memory, frame, camera.width, camera.height, camera.bytesPerPixel);
+  }
   if (fillDelayMs > 0) Sleep(fillDelayMs);
   AcquireSRWLockExclusive(&g_board.lock);
 
@@ -94,6 +101,7 @@ void DeliverFrame(uint32_t handle) {
   }
   ++g_board.frameNumber;
   ++g_board.framesDelivered;
+  if (pictures && now->pictures == pictures) ++now->picturesShown;
   const McCallback callback = now->callback;
   McSignalInfo info{now->context, handle, kMcSignalFrameDone, bufferHandle, 0};
   if (callback != nullptr) {

@@ -112,6 +112,17 @@ inline void FillPattern(uint8_t* out, uint32_t frame, int32_t width, int32_t hei
   }
 }
 
+// Writes the frame code of frame n over the last line of any frame, as FillPattern draws it:
+// cameras that play pictures carry it too when asked.
+inline void PatternWriteCode(uint8_t* out, uint32_t frame, int32_t width, int32_t height, int32_t bytesPerPixel) {
+  if (!PatternHasCode(height) || width <= 0 || bytesPerPixel < 1 || bytesPerPixel > 4) return;
+  uint8_t* row = out + static_cast<size_t>(width) * static_cast<size_t>(bytesPerPixel) * static_cast<size_t>(height - 1);
+  for (int32_t x = 0; x < width && x < kPatternCodeBits; ++x) {
+    PatternStorePixel(PatternColour(frame, x, height - 1, width, height), bytesPerPixel,
+                      row + static_cast<size_t>(x) * static_cast<size_t>(bytesPerPixel));
+  }
+}
+
 // Reads the frame code back from a filled frame: frame n modulo 2^min(32, width). Returns
 // false when the frame is too short to carry one.
 inline bool PatternReadCode(const uint8_t* frame, int32_t width, int32_t height, int32_t bytesPerPixel,

@@ -24,9 +24,11 @@ set(VQ_GRAB_PORTABLE_TESTS
 set(VQ_GRAB_TEST_PORTABLE_SOURCES
   grab/decoded_picture.cpp
   grab/stb_read.cpp)
-# The simulated board's test picture and camera file format.
-set(VQ_SIM_PORTABLE_TESTS sim/pattern_test.cpp)
+# The simulated board's test picture, camera file format and picture decoding, and the test
+# pictures they are checked with.
+set(VQ_SIM_PORTABLE_TESTS sim/pattern_test.cpp sim/picture_decode_test.cpp)
+set(VQ_SIM_TEST_PORTABLE_SOURCES support/test_pictures.cpp)
 foreach(list VQ_DRIVER_PORTABLE_TESTS VQ_GRAB_PORTABLE_TESTS VQ_GRAB_TEST_PORTABLE_SOURCES
-             VQ_SIM_PORTABLE_TESTS)
+             VQ_SIM_PORTABLE_TESTS VQ_SIM_TEST_PORTABLE_SOURCES)
   list(TRANSFORM ${list} PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 endforeach()

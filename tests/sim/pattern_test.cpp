@@ -119,20 +119,22 @@ TEST_P(CameraText, ParsesOrRefusesWhole) {
   CameraConfig camera;
   camera.width = -5;  // untouched on failure
   EXPECT_EQ(ParseCameraText(c.text, &camera), c.ok);
-  const CameraConfig expected = c.ok ? c.expected : CameraConfig{-5, 480, 1, 50.0};
+  const CameraConfig expected = c.ok ? c.expected : CameraConfig{-5, 480, 1, 50.0, "", false};
   EXPECT_EQ(camera.width, expected.width);
   EXPECT_EQ(camera.height, expected.height);
   EXPECT_EQ(camera.bytesPerPixel, expected.bytesPerPixel);
   EXPECT_DOUBLE_EQ(camera.frameRate, expected.frameRate);
+  EXPECT_EQ(camera.pictures, expected.pictures);
+  EXPECT_EQ(camera.frameCode, expected.frameCode);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CameraText,
     ::testing::Values(
         CameraCase{"Full", "; c\r\nWidth=1004\r\nHeight=1004\r\nBytesPerPixel=3\r\nFrameRate=48\r\nPattern=Bars\r\n", true,
-                   {1004, 1004, 3, 48.0}},
-        CameraCase{"SpacesCaseComments", "  width = 20 ; w\n\nHEIGHT=10\nbytesperpixel=4\nframerate=2.5", true, {20, 10, 4, 2.5}},
-        CameraCase{"DefaultRate", "Width=8\nHeight=8\nBytesPerPixel=1", true, {8, 8, 1, 50.0}},
+                   {1004, 1004, 3, 48.0, "", false}},
+        CameraCase{"SpacesCaseComments", "  width = 20 ; w\n\nHEIGHT=10\nbytesperpixel=4\nframerate=2.5", true, {20, 10, 4, 2.5, "", false}},
+        CameraCase{"DefaultRate", "Width=8\nHeight=8\nBytesPerPixel=1", true, {8, 8, 1, 50.0, "", false}},
         CameraCase{"Empty", "", false, {}},
         CameraCase{"MissingDepth", "Width=8\nHeight=8\n", false, {}},
         CameraCase{"UnknownKey", "Width=8\nHeight=8\nBytesPerPixel=1\nGain=3\n", false, {}},
@@ -142,7 +144,18 @@ INSTANTIATE_TEST_SUITE_P(
         CameraCase{"HugeHeight", "Width=8\nHeight=99999999999\nBytesPerPixel=1\n", false, {}},
         CameraCase{"TrailingJunk", "Width=8x\nHeight=8\nBytesPerPixel=1\n", false, {}},
         CameraCase{"ZeroRate", "Width=8\nHeight=8\nBytesPerPixel=1\nFrameRate=0\n", false, {}},
-        CameraCase{"OtherPattern", "Width=8\nHeight=8\nBytesPerPixel=1\nPattern=Noise\n", false, {}}),
+        CameraCase{"OtherPattern", "Width=8\nHeight=8\nBytesPerPixel=1\nPattern=Noise\n", false, {}},
+        // Pictures: the size may come from the first picture (0 until then), each side alone.
+        CameraCase{"PicturesSizeFromFirst", "BytesPerPixel=3\nPictures = frames\\*.png \nFrameCode=1\n", true,
+                   {0, 0, 3, 50.0, "frames\\*.png", true}},
+        CameraCase{"PicturesWidthOnly", "Width=8\nBytesPerPixel=2\nPictures=C:\\shots\nFrameCode=0\n", true,
+                   {8, 0, 2, 50.0, "C:\\shots", false}},
+        CameraCase{"PicturesWithPattern", "Width=8\nHeight=4\nBytesPerPixel=1\nPattern=Bars\nPictures=a.png\n", true,
+                   {8, 4, 1, 50.0, "a.png", false}},
+        CameraCase{"PicturesEmpty", "BytesPerPixel=1\nPictures=\n", false, {}},
+        CameraCase{"PicturesNeedDepth", "Pictures=a.png\n", false, {}},
+        CameraCase{"FrameCodeTwo", "Width=8\nHeight=8\nBytesPerPixel=1\nFrameCode=2\n", false, {}},
+        CameraCase{"NoSizeNoPictures", "Height=8\nBytesPerPixel=1\nFrameCode=1\n", false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

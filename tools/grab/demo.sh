@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Lays out the driver, vorquill-grab and the simulated board with its sample cameras in a demo
-# folder, then grabs 30 frames there under Wine into frame.png (or the picture named by --out).
+# Lays out the driver, vorquill-grab and the simulated board with its sample cameras (and the
+# pictures two of them play) in a demo folder, then grabs 30 frames there under Wine into
+# frame.png (or the picture named by --out).
 # usage: demo.sh BUILD_DIR DEMO_DIR [more vorquill-grab options]
 set -euo pipefail
 
@@ -36,6 +37,7 @@ fi
 mkdir -p "$DEMO"
 cp -f "$BUILD/bin/Vorquill.dll" "$BUILD/bin/vorquill-grab.exe" "$BUILD/sim/multicam.dll" "$DEMO/"
 cp -f "$BUILD"/sim/*.cam "$DEMO/"
+cp -rf "$BUILD/sim/pictures" "$DEMO/"
 
 # Paths are shown from the current directory when they lie inside it.
 shown() { case "$1" in "$PWD"/*) echo "${1#"$PWD"/}" ;; *) echo "$1" ;; esac; }

@@ -1,0 +1,135 @@
+#include "picture_decode.h"
+
+#include <climits>
+
+// The image library, private to this file (static functions), for the formats the board
+// reads, from memory only.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_PNM
+#define STBI_NO_STDIO
+#define STBI_MAX_DIMENSIONS kMaxPictureSide
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#endif
+#include <stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace {
+
+bool FitsInt(size_t size) { return size > 0 && size <= static_cast<size_t>(INT_MAX); }
+
+std::string LibraryReason() {
+  const char* why = stbi_failure_reason();
+  return why != nullptr ? why : "not a picture";
+}
+
+// The library's binary PGM/PPM reader (this version) takes 16-bit samples in the machine's
+// byte order where the format has them big-endian, and does not notice a file too short for
+// its samples. The byte order is learnt once from a one-pixel file, so a mended library is
+// left alone; the length is checked below.
+bool PnmSamplesNeedSwap() {
+  static const bool swap = [] {
+    static const uint8_t file[] = {'P', '5', ' ', '1', ' ', '1', ' ', '6', '5', '5', '3', '5', '\n', 0x01, 0x02};
+    int w = 0, h = 0, channels = 0;
+    stbi_us* sample = stbi_load_16_from_memory(file, static_cast<int>(sizeof file), &w, &h, &channels, 0);
+    const bool swapped = sample != nullptr && sample[0] == 0x0201;
+    stbi_image_free(sample);
+    return swapped;
+  }();
+  return swap;
+}
+
+bool IsBinaryPnm(const uint8_t* data, size_t size) {
+  return size >= 2 && data[0] == 'P' && (data[1] == '5' || data[1] == '6');
+}
+
+// Where a binary PNM's samples start, read as the library reads the header (white space and
+// "#" comments before each of width, height and maxval, one byte after the maxval); 0 when the
+// header runs to the end of the file.
+size_t PnmSamplesStart(const uint8_t* data, size_t size) {
+  size_t at = 2;
+  auto next = [&](int* c) { *c = at < size ? data[at++] : -1; };
+  auto space = [](int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+  int c = 0;
+  next(&c);
+  for (int field = 0; field < 3; ++field) {
+    for (;;) {
+      while (space(c)) next(&c);
+      if (c != '#') break;
+      while (c != -1 && c != '\n' && c != '\r') next(&c);
+    }
+    while (c >= '0' && c <= '9') next(&c);
+    if (c == -1) return 0;
+  }
+  return at;
+}
+
+}  // namespace
+
+bool ReadPictureSize(const uint8_t* data, size_t size, int32_t* width, int32_t* height, std::string* reason) {
+  int w = 0, h = 0, channels = 0;
+  if (!FitsInt(size) || !stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels)) {
+    *reason = size == 0 ? "the file is empty" : LibraryReason();
+    return false;
+  }
+  if (w > kMaxPictureSide || h > kMaxPictureSide) {
+    *reason = std::to_string(w) + " x " + std::to_string(h) + " is larger than " + std::to_string(kMaxPictureSide) +
+              " on a side";
+    return false;
+  }
+  *width = w;
+  *height = h;
+  return true;
+}
+
+PictureDecoder::~PictureDecoder() { Release(); }
+
+void PictureDecoder::Release() {
+  if (samples_ != nullptr) stbi_image_free(samples_);
+  samples_ = nullptr;
+  view_ = PictureView{};
+}
+
+bool PictureDecoder::Decode(const uint8_t* data, size_t size, std::string* reason) {
+  Release();
+  int32_t width = 0, height = 0;
+  if (!ReadPictureSize(data, size, &width, &height, reason)) return false;
+  int w = 0, h = 0, channels = 0;
+  stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels);
+  const bool wide = stbi_is_16_bit_from_memory(data, static_cast<int>(size)) != 0;
+  const int64_t bytes = int64_t{width} * height * channels * (wide ? 2 : 1);
+  if (bytes > kMaxPictureBytes) {
+    *reason = "it decodes to " + std::to_string(bytes) + " bytes, more than the " + std::to_string(kMaxPictureBytes) +
+              " the board keeps";
+    return false;
+  }
+  if (IsBinaryPnm(data, size)) {
+    const size_t start = PnmSamplesStart(data, size);
+    if (start == 0 || static_cast<int64_t>(size - start) < bytes) {
+      *reason = "the file ends before its last pixel";
+      return false;
+    }
+  }
+  samples_ = wide ? static_cast<void*>(stbi_load_16_from_memory(data, static_cast<int>(size), &w, &h, &channels, 0))
+                  : static_cast<void*>(stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 0));
+  if (samples_ == nullptr) {
+    *reason = LibraryReason();
+    return false;
+  }
+  if (wide && IsBinaryPnm(data, size) && PnmSamplesNeedSwap()) {
+    stbi_us* sample = static_cast<stbi_us*>(samples_);
+    for (int64_t i = 0; i < bytes / 2; ++i) sample[i] = static_cast<stbi_us>((sample[i] >> 8) | (sample[i] << 8));
+  }
+  view_ = PictureView{w, h, channels, wide ? 16 : 8, samples_};
+  return true;
+}
