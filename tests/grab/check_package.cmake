@@ -1,7 +1,8 @@
 # Runs CPack as `./run package` does, into a folder of its own, then unpacks both zips into one
 # folder, as a user who downloads both does, and checks what lands where: each zip in a folder of
 # its own holding exactly its files, never the simulated board beside the driver package's DLL,
-# every file a README points to present beside it, and the trial kit grabbing a frame as
+# every file a README points to present beside it (the trial kit with the pictures two of its
+# cameras play), and the trial kit grabbing a frame as
 # unpacked (under RUNNER, the Wine wrapper, when given).
 foreach(var CPACK CONFIG OUT VERSION)
   if(NOT DEFINED ${var})
@@ -60,8 +61,15 @@ endfunction()
 
 expect_files(${driver} Vorquill.dll include/vorquill.h include/vorquill_loader.h README.md config-dialog.png LICENSE)
 set(cameras A202k_P48SC.cam Fast_2000fps.cam Large_Rgb24_2048x1088.cam Mono16_640x480.cam Mono8_640x480.cam
-            Rgb24_640x480.cam Rgb32_640x480.cam Slow_2fps.cam)
-expect_files(${trial} vorquill-grab.exe Vorquill.dll multicam.dll ${cameras} README.md grabbed-frame.png
+            Rgb24_640x480.cam Rgb32_640x480.cam Slow_2fps.cam Pictures_Label_Rgb24.cam Pictures_Slide_Mono16.cam)
+set(pictures)
+foreach(n 0 1 2 3 4 5 6 7)
+  list(APPEND pictures pictures/label/label_0${n}.png)
+endforeach()
+foreach(n 0 1 2 3 4 5)
+  list(APPEND pictures pictures/slide/slide_0${n}.png)
+endforeach()
+expect_files(${trial} vorquill-grab.exe Vorquill.dll multicam.dll ${cameras} ${pictures} README.md grabbed-frame.png
              config-dialog.png LICENSE)
 
 file(SHA256 ${unpacked}/${driver}/Vorquill.dll driver_dll)

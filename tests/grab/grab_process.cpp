@@ -11,6 +11,24 @@ void CopyInto(const std::string& source, const std::string& target) {
   ASSERT_TRUE(CopyFileA(source.c_str(), target.c_str(), FALSE)) << source << " -> " << target;
 }
 
+// `source` and everything in it (both with a trailing "\\") into a new folder `target`.
+void CopyFolder(const std::string& source, const std::string& target) {
+  ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr)) << target;
+  WIN32_FIND_DATAA entry;
+  HANDLE find = FindFirstFileA((source + "*").c_str(), &entry);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE) << source;
+  do {
+    const std::string name = entry.cFileName;
+    if (name == "." || name == "..") continue;
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      CopyFolder(source + name + "\\", target + name + "\\");
+    } else {
+      CopyInto(source + name, target + name);
+    }
+  } while (FindNextFileA(find, &entry));
+  FindClose(find);
+}
+
 }  // namespace
 
 void LayOutGrabFolder(const TempFolder& folder, DriverCopy driver, bool board) {
@@ -26,6 +44,7 @@ void LayOutGrabFolder(const TempFolder& folder, DriverCopy driver, bool board) {
     CopyInto(BoardFolder() + entry.cFileName, folder / entry.cFileName);
   } while (FindNextFileA(find, &entry));
   FindClose(find);
+  CopyFolder(BoardFolder() + "pictures\\", folder / "pictures\\");
 }
 
 void WriteDriverSettings(const TempFolder& folder, const std::string& camera, bool logging) {

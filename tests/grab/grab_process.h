@@ -28,7 +28,7 @@ GrabRun RunProgram(const TempFolder& folder, const std::string& program, const s
 
 
 // What the folder gets: the driver (or another DLL named Vorquill.dll), the program, and the
-// simulated board with its sample cameras.
+// simulated board with its sample cameras and their pictures folder.
 enum class DriverCopy { kReal, kNone, kBoardAsDriver };
 void LayOutGrabFolder(const TempFolder& folder, DriverCopy driver, bool board);
 

@@ -127,6 +127,22 @@ TEST_F(PictureCameraTest, FrameCodeNumbersFramesOnTheLastLineOnly) {
   EXPECT_EQ(recorder_.frameCodes, (std::vector<uint32_t>{0, 1, 2}));
 }
 
+// Pictures are made into frames when the camera file is set, so a fast camera streams them as
+// it streams the test pattern; the frame code shows every frame came, in order.
+TEST_F(PictureCameraTest, FastCameraStreamsItsPicturesInOrder) {
+  for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(Write(MakeTestPicture(std::to_string(i) + ".png", 128, 96, 3, 8, i)));
+  board_.SetOption("FrameDelayMs", -1);
+  OpenChannel(Camera("BytesPerPixel=3\nFrameRate=2000\nPictures=pics\nFrameCode=1\n").c_str(), 3);
+  const auto start = std::chrono::steady_clock::now();
+  Grab(-1);
+  ASSERT_TRUE(recorder_.WaitFrames(500, 10s));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(mc_.StopAcq(), kMcOk);
+  std::lock_guard<std::mutex> hold(recorder_.lock);
+  for (size_t i = 0; i < recorder_.frameCodes.size(); ++i) ASSERT_EQ(recorder_.frameCodes[i], i);
+  RecordProperty("FramesPerSecond", static_cast<int>(static_cast<double>(recorder_.frameCodes.size()) / seconds));
+}
+
 TEST_F(PictureCameraTest, WidthHeightAndDepthOptionsSetBeforeTheCameraFileShapeItsFrames) {
   const TestPicture p = MakeTestPicture("p.png", 12, 6, 3, 8, 1);
   ASSERT_NO_FATAL_FAILURE(Write(p));
@@ -142,6 +158,31 @@ TEST_F(PictureCameraTest, WidthHeightAndDepthOptionsSetBeforeTheCameraFileShapeI
   EXPECT_EQ(Param(channel_, kMcFrameWidth), 10);
   EXPECT_EQ(NextFrame(), ExpectedBoardFrame(p, 10, 6, 1));
   EXPECT_EQ(board_.Counter("Violations"), 0);
+}
+
+// The frame thread fills buffers without the board lock: a camera file written meanwhile must
+// neither free the pictures under it nor mix two cameras' geometry into one frame.
+TEST_F(PictureCameraTest, CameraFileRewrittenWhileStreamingDeliversWholePicturesOfEitherCamera) {
+  const TestPicture big = MakeTestPicture("big.pgm", 64, 32, 1, 8, 1);
+  const TestPicture small = MakeTestPicture("small.pgm", 16, 8, 1, 8, 2);
+  for (const TestPicture* p : {&big, &small}) ASSERT_NO_FATAL_FAILURE(Write(*p));
+  const std::string bigCamera = Camera("BytesPerPixel=1\nPictures=pics\\big.pgm\n", "big.cam");
+  const std::string smallCamera = Camera("BytesPerPixel=1\nPictures=pics\\small.pgm\n", "small.cam");
+  OpenChannel(bigCamera.c_str());
+  board_.SetOption("Continuous", 1);
+  Grab(1);
+  ASSERT_TRUE(recorder_.WaitFrames(1, 5s));
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_EQ(mc_.SetParamStr(channel_, kMcCameraFile, (i % 2 == 0 ? smallCamera : bigCamera).c_str()), kMcOk);
+  }
+  const size_t before = recorder_.Frames();
+  ASSERT_TRUE(recorder_.WaitFrames(before + 20, 5s)) << "frames stopped while the camera changed";
+  ASSERT_EQ(mc_.SetParamInt(channel_, kMcChannelState, kMcStateIdle), kMcOk);
+  ASSERT_EQ(mc_.StopAcq(), kMcOk);
+  EXPECT_EQ(board_.Counter("Violations"), 0);
+  // The last camera written was the big one: what the buffer holds now is its picture whole.
+  const std::vector<uint8_t> expected = ExpectedBoardFrame(big, 64, 32, 1);
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), memory_[0]->begin()));
 }
 
 struct RefusedCase {

@@ -23,18 +23,18 @@ class PictureKinds : public ::testing::TestWithParam<KindCase> {};
 
 TEST_P(PictureKinds, DecodeAndConvertAsTheRulesSayForEveryLayoutAndFrameSize) {
   const KindCase& c = GetParam();
-  const TestPicture picture = MakeTestPicture(c.name, 9, 6, c.channels, c.bits, 3);
+  const TestPicture picture = MakeTestPicture(c.name, 37, 23, c.channels, c.bits, 3);
   std::string file;
   ASSERT_TRUE(EncodeTestPicture(picture, &file));
   PictureDecoder decoder;
   std::string reason;
   ASSERT_TRUE(decoder.Decode(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &reason)) << reason;
-  EXPECT_EQ(decoder.view().width, 9);
-  EXPECT_EQ(decoder.view().height, 6);
+  EXPECT_EQ(decoder.view().width, 37);
+  EXPECT_EQ(decoder.view().height, 23);
   EXPECT_EQ(decoder.view().bitsPerSample, c.bits);
 
   // Same size; larger by an even and an odd amount; smaller likewise; mixed.
-  const int32_t sizes[][2] = {{9, 6}, {13, 10}, {12, 9}, {5, 4}, {4, 3}, {1, 1}, {16, 2}, {3, 11}};
+  const int32_t sizes[][2] = {{37, 23}, {41, 27}, {40, 30}, {21, 13}, {20, 12}, {1, 1}, {64, 2}, {3, 50}};
   for (int32_t depth = 1; depth <= 4; ++depth) {
     for (const auto& size : sizes) {
       const FrameLayout layout{size[0], size[1], depth};

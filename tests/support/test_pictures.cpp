@@ -28,13 +28,15 @@ std::string Pnm16(const TestPicture& p) {
 TestPicture MakeTestPicture(const std::string& name, int32_t width, int32_t height, int32_t channels, int32_t bits,
                             int32_t seed) {
   TestPicture p{name, width, height, channels, bits, {}};
-  for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) {
-      for (int32_t c = 0; c < channels; ++c) {
-        const uint32_t v = static_cast<uint32_t>(x * 4099 + y * 771 + c * 12345 + seed * 7777 + x * y * 13);
-        p.samples.push_back(static_cast<uint16_t>(bits == 16 ? v & 0xFFFF : (v >> 4) & 0xFF));
-      }
-    }
+  // A xorshift sequence: channels vary independently, so every rounding case of the grey
+  // formulas occurs somewhere.
+  uint32_t state = static_cast<uint32_t>(seed) * 2654435761u + 1u;
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(channels);
+  for (size_t i = 0; i < count; ++i) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    p.samples.push_back(static_cast<uint16_t>(bits == 16 ? state & 0xFFFF : state >> 24));
   }
   return p;
 }

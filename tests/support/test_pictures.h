@@ -16,7 +16,7 @@ struct TestPicture {
 };
 
 // Samples that differ from pixel to pixel, channel to channel and picture to picture (16-bit
-// ones in their low byte too), from a formula of (x, y, channel, seed).
+// ones in their low byte too): a pseudo-random sequence started from `seed`.
 TestPicture MakeTestPicture(const std::string& name, int32_t width, int32_t height, int32_t channels, int32_t bits,
                             int32_t seed);
 
