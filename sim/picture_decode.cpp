@@ -10,6 +10,9 @@
 #define STBI_ONLY_BMP
 #define STBI_ONLY_PNM
 #define STBI_NO_STDIO
+// Decoding runs under the board lock only: a plain global failure reason is safe, and a
+// thread_local one would take a TLS slot that outlives an unload.
+#define STBI_NO_THREAD_LOCALS
 #define STBI_MAX_DIMENSIONS kMaxPictureSide
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
@@ -35,19 +38,17 @@ std::string LibraryReason() {
 
 // The library's binary PGM/PPM reader (this version) takes 16-bit samples in the machine's
 // byte order where the format has them big-endian, and does not notice a file too short for
-// its samples. The byte order is learnt once from a one-pixel file, so a mended library is
-// left alone; the length is checked below.
-bool PnmSamplesNeedSwap() {
-  static const bool swap = [] {
-    static const uint8_t file[] = {'P', '5', ' ', '1', ' ', '1', ' ', '6', '5', '5', '3', '5', '\n', 0x01, 0x02};
-    int w = 0, h = 0, channels = 0;
-    stbi_us* sample = stbi_load_16_from_memory(file, static_cast<int>(sizeof file), &w, &h, &channels, 0);
-    const bool swapped = sample != nullptr && sample[0] == 0x0201;
-    stbi_image_free(sample);
-    return swapped;
-  }();
-  return swap;
-}
+// its samples. The byte order is learnt from a one-pixel file when the board is loaded (not in
+// a function-local static: its guard would bring in the thread library), so a mended library
+// is left alone; the length is checked below.
+const uint8_t kOnePixelPgm[] = {'P', '5', ' ', '1', ' ', '1', ' ', '6', '5', '5', '3', '5', '\n', 0x01, 0x02};
+const bool g_pnmSamplesSwapped = [] {
+  int w = 0, h = 0, channels = 0;
+  stbi_us* sample = stbi_load_16_from_memory(kOnePixelPgm, static_cast<int>(sizeof kOnePixelPgm), &w, &h, &channels, 0);
+  const bool swapped = sample != nullptr && sample[0] == 0x0201;
+  stbi_image_free(sample);
+  return swapped;
+}();
 
 bool IsBinaryPnm(const uint8_t* data, size_t size) {
   return size >= 2 && data[0] == 'P' && (data[1] == '5' || data[1] == '6');
@@ -126,7 +127,7 @@ bool PictureDecoder::Decode(const uint8_t* data, size_t size, std::string* reaso
     *reason = LibraryReason();
     return false;
   }
-  if (wide && IsBinaryPnm(data, size) && PnmSamplesNeedSwap()) {
+  if (wide && IsBinaryPnm(data, size) && g_pnmSamplesSwapped) {
     stbi_us* sample = static_cast<stbi_us*>(samples_);
     for (int64_t i = 0; i < bytes / 2; ++i) sample[i] = static_cast<stbi_us>((sample[i] >> 8) | (sample[i] << 8));
   }

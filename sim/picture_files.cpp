@@ -98,27 +98,33 @@ bool ListPictures(const std::string& source, const std::string& folder, std::vec
   return true;
 }
 
-bool ReadPictureFile(const std::string& path, int64_t limit, std::vector<uint8_t>* bytes, std::string* reason) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+bool ReadPictureFile(const std::string& path, int64_t limit, FileBytes* file, std::string* reason) {
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
     *reason = "cannot read " + Quoted(path);
     return false;
   }
   LARGE_INTEGER size{};
-  bool ok = GetFileSizeEx(file, &size) != 0;
+  bool ok = GetFileSizeEx(handle, &size) != 0;
   if (ok && size.QuadPart > limit) {
+    CloseHandle(handle);
     *reason = "cannot read " + Quoted(path) + ": larger than " + std::to_string(limit) + " bytes";
-    CloseHandle(file);
     return false;
   }
   if (ok) {
-    bytes->resize(static_cast<size_t>(size.QuadPart));
+    file->size = static_cast<size_t>(size.QuadPart);
+    file->data = AllocateHeapBytes(file->size);
+    if (file->data == nullptr) {
+      CloseHandle(handle);
+      *reason = "cannot read " + Quoted(path) + ": no memory for its " + std::to_string(file->size) + " bytes";
+      return false;
+    }
     DWORD read = 0;
-    ok = bytes->empty() ||
-         (ReadFile(file, bytes->data(), static_cast<DWORD>(bytes->size()), &read, nullptr) && read == bytes->size());
+    ok = file->size == 0 ||
+         (ReadFile(handle, file->data.get(), static_cast<DWORD>(file->size), &read, nullptr) && read == file->size);
   }
-  CloseHandle(file);
+  CloseHandle(handle);
   if (!ok) *reason = "cannot read " + Quoted(path);
   return ok;
 }

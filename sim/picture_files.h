@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "heap_bytes.h"
+
 // "a.png" and the like, in any case: the formats the board decodes.
 bool IsPictureName(const std::string& name);
 inline constexpr const char* kPictureTypes = ".png, .bmp, .pgm, .ppm, .pnm";
@@ -14,5 +16,10 @@ inline constexpr const char* kPictureTypes = ".png, .bmp, .pgm, .ppm, .pnm";
 bool ListPictures(const std::string& source, const std::string& folder, std::vector<std::string>* paths,
                   std::string* reason);
 
+struct FileBytes {
+  HeapBytes data;
+  size_t size = 0;
+};
+
 // The whole file, at most `limit` bytes. False with a reason.
-bool ReadPictureFile(const std::string& path, int64_t limit, std::vector<uint8_t>* bytes, std::string* reason);
+bool ReadPictureFile(const std::string& path, int64_t limit, FileBytes* file, std::string* reason);

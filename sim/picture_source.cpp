@@ -27,11 +27,11 @@ std::string Geometry(int32_t width, int32_t height) { return std::to_string(widt
 
 // The frame size a camera without Width or Height takes from its first picture.
 bool SizeFromFirst(const std::string& path, CameraConfig* camera) {
-  std::vector<uint8_t> bytes;
+  FileBytes file;
   std::string reason;
   int32_t width = 0, height = 0;
-  if (!ReadPictureFile(path, kMaxPictureBytes, &bytes, &reason)) return Refuse(reason);
-  if (!ReadPictureSize(bytes.data(), bytes.size(), &width, &height, &reason)) {
+  if (!ReadPictureFile(path, kMaxPictureBytes, &file, &reason)) return Refuse(reason);
+  if (!ReadPictureSize(file.data.get(), file.size, &width, &height, &reason)) {
     return Refuse("cannot decode \"" + path + "\": " + reason);
   }
   if (camera->width == 0) camera->width = width;
@@ -40,15 +40,15 @@ bool SizeFromFirst(const std::string& path, CameraConfig* camera) {
 }
 
 // Reads, decodes and converts one picture into `frame`; says once when its size differs.
-bool PrepareFrame(const std::string& path, const FrameLayout& layout, std::vector<uint8_t>* frame) {
-  std::vector<uint8_t> bytes;
+bool PrepareFrame(const std::string& path, const FrameLayout& layout, uint8_t* frame) {
+  FileBytes file;
   std::string reason;
-  if (!ReadPictureFile(path, kMaxPictureBytes, &bytes, &reason)) return Refuse(reason);
+  if (!ReadPictureFile(path, kMaxPictureBytes, &file, &reason)) return Refuse(reason);
   PictureDecoder picture;
-  if (!picture.Decode(bytes.data(), bytes.size(), &reason)) {
+  if (!picture.Decode(file.data.get(), file.size, &reason)) {
     return Refuse("cannot decode \"" + path + "\": " + reason);
   }
-  bytes = std::vector<uint8_t>();  // only the decoded picture and the frame from here on
+  file.data.reset();  // only the decoded picture and the frame from here on
   const PictureView& view = picture.view();
   if (view.width != layout.width || view.height != layout.height) {
     const bool cropped = view.width > layout.width || view.height > layout.height;
@@ -57,8 +57,7 @@ bool PrepareFrame(const std::string& path, const FrameLayout& layout, std::vecto
                Geometry(layout.width, layout.height) + ": " +
                (cropped && padded ? "cropped and padded" : cropped ? "cropped" : "padded"));
   }
-  frame->resize(layout.bytes());
-  ConvertPicture(view, layout, frame->data());
+  ConvertPicture(view, layout, frame);
   return true;
 }
 
@@ -85,9 +84,13 @@ bool LoadPictures(const std::string& folder, const GeometryOverride& override, C
     return Refuse(Count(paths.size()) + " of " + shape + ": " + std::to_string(total) +
                   " bytes, more than the " + std::to_string(kMaxPictureBytes) + " the board keeps");
   }
-  prepared->frames.resize(paths.size());
+  prepared->count = paths.size();
+  prepared->frames = AllocateHeapBytes(static_cast<size_t>(total));
+  if (prepared->frames == nullptr) {
+    return Refuse("no memory for " + Count(paths.size()) + " of " + shape + " (" + std::to_string(total) + " bytes)");
+  }
   for (size_t i = 0; i < paths.size(); ++i) {
-    if (!PrepareFrame(paths[i], prepared->layout, &prepared->frames[i])) return false;
+    if (!PrepareFrame(paths[i], prepared->layout, prepared->frame(i))) return false;
   }
   JournalAdd("Pictures: " + Count(paths.size()) + " from \"" + camera->pictures + "\" as " + shape + ", " +
              std::to_string(total) + " bytes");
@@ -97,8 +100,7 @@ bool LoadPictures(const std::string& folder, const GeometryOverride& override, C
 }
 
 void FillPictureFrame(const PictureFrames& pictures, uint64_t shown, uint32_t frameNumber, uint8_t* out) {
-  const std::vector<uint8_t>& frame = pictures.frames[static_cast<size_t>(shown % pictures.frames.size())];
-  std::memcpy(out, frame.data(), frame.size());
+  std::memcpy(out, pictures.frame(static_cast<size_t>(shown % pictures.count)), pictures.layout.bytes());
   if (pictures.frameCode) {
     PatternWriteCode(out, frameNumber, pictures.layout.width, pictures.layout.height, pictures.layout.bytesPerPixel);
   }

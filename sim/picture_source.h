@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "camera_file.h"
+#include "heap_bytes.h"
 #include "picture_convert.h"
 
 inline constexpr size_t kMaxPictures = 10000;
@@ -21,7 +22,10 @@ inline constexpr size_t kMaxPictures = 10000;
 struct PictureFrames {
   FrameLayout layout;
   bool frameCode = false;
-  std::vector<std::vector<uint8_t>> frames;  // layout.bytes() each, in playing order
+  size_t count = 0;
+  HeapBytes frames;  // count frames of layout.bytes() each, in playing order
+
+  uint8_t* frame(size_t index) const { return frames.get() + index * layout.bytes(); }
 };
 
 // Geometry that replaces the camera file's (the board's Width, Height and BytesPerPixel

@@ -11,10 +11,11 @@
 #include "board_interface.h"
 #include "board_library.h"
 #include "process_usage.h"
+#include "temp_folder.h"
 
 namespace {
 
-enum class BoardUse { LoadOnly, GrabOneFrame };
+enum class BoardUse { LoadOnly, GrabOneFrame, GrabOnePicture };
 
 struct BoardCycleCase {
   const char* name;
@@ -31,9 +32,11 @@ void __stdcall SignalFrame(McSignalInfo* info) {
   if (info->signal == kMcSignalFrameDone) SetEvent(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(info->context)));
 }
 
-// Opens the board, grabs one small frame into `memory`, waits for its callback and releases
-// everything again, as a driver's open, snapshot and close do; empty or what went wrong.
-std::string GrabOneFrame(const BoardLibrary& board, HANDLE frameDone, std::vector<uint8_t>& memory) {
+// Opens the board (with `camera`, when given, as the camera file), grabs one small frame into
+// `memory`, waits for its callback and releases everything again, as a driver's open, snapshot
+// and close do; empty or what went wrong.
+std::string GrabOneFrame(const BoardLibrary& board, HANDLE frameDone, std::vector<uint8_t>& memory,
+                         const std::string& camera = "") {
   const auto open = board.Entry<decltype(&McOpenDriver)>("_McOpenDriver@4");
   const auto close = board.Entry<decltype(&McCloseDriver)>("_McCloseDriver@0");
   const auto create = board.Entry<decltype(&McCreate)>("_McCreate@8");
@@ -43,8 +46,9 @@ std::string GrabOneFrame(const BoardLibrary& board, HANDLE frameDone, std::vecto
   const auto stop = board.Entry<decltype(&McStopAcq)>("_McStopAcq@0");
   const auto setInt = board.Entry<decltype(&McSetParamInt)>("_McSetParamInt@12");
   const auto setInst = board.Entry<decltype(&McSetParamInst)>("_McSetParamInst@12");
+  const auto setStr = board.Entry<decltype(&McSetParamStr)>("_McSetParamStr@12");
   const auto registerCallback = board.Entry<decltype(&McRegisterCallback)>("_McRegisterCallback@12");
-  if (!open || !close || !create || !createNm || !destroy || !start || !stop || !setInt || !setInst ||
+  if (!open || !close || !create || !createNm || !destroy || !start || !stop || !setInt || !setInst || !setStr ||
       !registerCallback) {
     return "an entry is missing";
   }
@@ -55,6 +59,7 @@ std::string GrabOneFrame(const BoardLibrary& board, HANDLE frameDone, std::vecto
   uint32_t channel = 0, buffer = 0;
   int32_t status = open(nullptr);
   status |= createNm(kMcChannelName, &channel);
+  if (!camera.empty()) status |= setStr(channel, kMcCameraFile, camera.c_str());
   status |= create(kMcBufferModel, &buffer);
   status |= setInt(buffer, kMcBufferSize, static_cast<int32_t>(memory.size()));
   status |= setInst(buffer, kMcBufferAddress, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(memory.data())));
@@ -81,11 +86,16 @@ TEST_P(ReliabilityBoardLoadCycles, LeaveNoMemoryHandleThreadOrTlsSlotBehind) {
   HANDLE frameDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   ASSERT_NE(frameDone, nullptr);
   std::vector<uint8_t> memory(32 * 8);
+  // A camera that plays one 32 x 8 grey picture: each cycle finds, decodes and frees it.
+  TempFolder folder;
+  ASSERT_TRUE(WriteWholeFile(folder / "frame.pgm", "P5\n32 8\n255\n" + std::string(32 * 8, '\x5A')));
+  ASSERT_TRUE(WriteWholeFile(folder / "picture.cam", "BytesPerPixel=1\nPictures=frame.pgm\nFrameCode=1\n"));
+  const std::string camera = c.use == BoardUse::GrabOnePicture ? folder / "picture.cam" : "";
   auto cycle = [&]() -> std::string {
     BoardLibrary board;  // LoadLibrary here, FreeLibrary at the end of the scope
     if (!board.loaded()) return "the board did not load";
     if (GetModuleHandleA("multicam.dll") == nullptr) return "not loaded by name";
-    return c.use == BoardUse::GrabOneFrame ? GrabOneFrame(board, frameDone, memory) : std::string();
+    return c.use == BoardUse::LoadOnly ? std::string() : GrabOneFrame(board, frameDone, memory, camera);
   };
   for (int i = 0; i < 5; ++i) ASSERT_EQ(cycle(), "") << "warm-up cycle " << i;
   const ProcessUsage before = MeasureProcessUsage();
@@ -111,7 +121,8 @@ TEST_P(ReliabilityBoardLoadCycles, LeaveNoMemoryHandleThreadOrTlsSlotBehind) {
 
 INSTANTIATE_TEST_SUITE_P(Uses, ReliabilityBoardLoadCycles,
                          ::testing::Values(BoardCycleCase{"LoadOnly", BoardUse::LoadOnly},
-                                           BoardCycleCase{"GrabOneFrame", BoardUse::GrabOneFrame}),
+                                           BoardCycleCase{"GrabOneFrame", BoardUse::GrabOneFrame},
+                                           BoardCycleCase{"GrabOnePicture", BoardUse::GrabOnePicture}),
                          [](const ::testing::TestParamInfo<BoardCycleCase>& info) {
                            return std::string(info.param.name);
                          });
