@@ -1,24 +1,21 @@
 // Pictures played by the board, through the real driver and vorquill-grab, back into the
-// file vorquill-grab saves: every byte as the board's conversion rules and the driver's
-// delivery (grey unchanged, colour as R, G, B) say.
+// files vorquill-grab saves (--record for every frame, --out for the last): every byte as the
+// board's conversion rules and the driver's delivery (grey unchanged, colour as R, G, B) say.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "decoded_picture.h"
 #include "exit_codes.h"
+#include "grab_checks.h"
 #include "grab_process.h"
 #include "test_pattern.h"
 #include "test_pictures.h"
 
 namespace {
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  const std::string bytes = ReadWholeFile(path);
-  return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
 
 // The file vorquill-grab saved, in the layout the driver delivered.
 ::testing::AssertionResult Saved(const std::string& path, DecodedPicture* picture) {
@@ -41,8 +38,7 @@ std::vector<TestPicture> Shots() {
 struct RoundTripCase {
   const char* name;
   int32_t bytesPerPixel;
-  const char* out;   // what vorquill-grab saves
-  int32_t frames;    // a run of this many frames ends on picture frames - 1
+  const char* extension;  // of what vorquill-grab writes
 };
 void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
 
@@ -51,7 +47,7 @@ class GrabPictures : public ::testing::TestWithParam<RoundTripCase> {
   TempFolder folder_;
 };
 
-TEST_P(GrabPictures, SavedFrameIsThePictureAsTheBoardStoresItAndTheDriverDelivers) {
+TEST_P(GrabPictures, EveryFrameIsItsPictureAsTheBoardStoresItAndTheDriverDelivers) {
   const RoundTripCase& c = GetParam();
   const std::vector<TestPicture> shots = Shots();
   ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));
@@ -63,28 +59,29 @@ TEST_P(GrabPictures, SavedFrameIsThePictureAsTheBoardStoresItAndTheDriverDeliver
                                                         "\nFrameRate=200\nPictures=shots\\*\n"));
   ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "Shots.cam", false));
 
-  for (int32_t frames : {c.frames, static_cast<int32_t>(shots.size())}) {
-    const GrabRun run = RunGrab(folder_, "--frames " + std::to_string(frames) + " --quiet --out " + c.out);
-    ASSERT_TRUE(run.finished) << run.output;
-    ASSERT_EQ(run.exitCode, static_cast<DWORD>(kExitSuccess)) << run.output;
-    const TestPicture& shown = shots[static_cast<size_t>(frames - 1)];
+  // Once through the five and on to the second again.
+  constexpr int kFrames = 7;
+  const std::string ext = c.extension;
+  const GrabRun run = RunGrab(folder_, "--frames " + std::to_string(kFrames) + " --quiet --record rec\\frame-%d." + ext +
+                                           " --out last." + ext);
+  ASSERT_TRUE(run.finished) << run.output;
+  ASSERT_EQ(run.exitCode, static_cast<DWORD>(kExitSuccess)) << run.output;
+  for (int n = 0; n <= kFrames; ++n) {
+    // Frame n of the run is picture n mod 5; kFrames stands for the --out picture, the last.
+    const std::string path = n < kFrames ? folder_ / ("rec\\frame-" + std::to_string(n) + "." + ext) : folder_ / ("last." + ext);
+    const TestPicture& shown = shots[static_cast<size_t>((n < kFrames ? n : kFrames - 1) % shots.size())];
     DecodedPicture picture;
-    ASSERT_TRUE(Saved(folder_ / c.out, &picture));
+    ASSERT_TRUE(Saved(path, &picture));
     ASSERT_EQ(picture.width, kWidth);
     ASSERT_EQ(picture.height, kHeight);
     const std::vector<uint8_t> board = ExpectedBoardFrame(shown, kWidth, kHeight, c.bytesPerPixel);
-    EXPECT_EQ(picture.pixels, DeliveredFrame(board, kWidth, kHeight, c.bytesPerPixel))
-        << frames << " frames: the last is " << shown.name;
+    EXPECT_EQ(picture.pixels, DeliveredFrame(board, kWidth, kHeight, c.bytesPerPixel)) << path << " should be " << shown.name;
   }
 }
 
-// Between them the first runs show every picture in every kind of layout; the second run of
-// each shows the one of another size.
 INSTANTIATE_TEST_SUITE_P(Layouts, GrabPictures,
-                         ::testing::Values(RoundTripCase{"Grey8Pgm", 1, "frame.pgm", 2},
-                                           RoundTripCase{"Grey16Png", 2, "frame.png", 3},
-                                           RoundTripCase{"Rgb24Ppm", 3, "frame.ppm", 4},
-                                           RoundTripCase{"Rgb32Bmp", 4, "frame.bmp", 1}),
+                         ::testing::Values(RoundTripCase{"Grey8Pgm", 1, "pgm"}, RoundTripCase{"Grey16Png", 2, "png"},
+                                           RoundTripCase{"Rgb24Ppm", 3, "ppm"}, RoundTripCase{"Rgb32Bmp", 4, "bmp"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct SampleCase {
