@@ -14,18 +14,7 @@
 // thread_local one would take a TLS slot that outlives an unload.
 #define STBI_NO_THREAD_LOCALS
 #define STBI_MAX_DIMENSIONS kMaxPictureSide
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#endif
-#include <stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include "stb_image_quiet.h"
 
 namespace {
 

@@ -1,3 +1,10 @@
 #include "acquisition/acquisition_state.h"
 
 AcquisitionState g_acq;
+
+std::atomic<uint32_t>* FillCountOf(const uint8_t* frame) {
+  for (int i = 0; i < kFrameBufferCount; ++i) {
+    if (g_acq.frameBuffers[i] == frame) return &g_acq.fillsReported[i];
+  }
+  return nullptr;
+}

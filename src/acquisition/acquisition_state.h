@@ -33,3 +33,6 @@ struct AcquisitionState {
 };
 
 extern AcquisitionState g_acq;
+
+// The fill count of the frame buffer at `frame`; null for an address that is not one of them.
+std::atomic<uint32_t>* FillCountOf(const uint8_t* frame);

@@ -158,9 +158,7 @@ void __stdcall OnFrameSignal(McSignalInfo* info) {
   uint8_t* const frame = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));
   // Counted per buffer for ReadFrame, which compares the count of the buffer it copies before
   // and after the copy.
-  for (int i = 0; i < kFrameBufferCount; ++i) {
-    if (g_acq.frameBuffers[i] == frame) g_acq.fillsReported[i].fetch_add(1);
-  }
+  if (std::atomic<uint32_t>* count = FillCountOf(frame)) count->fetch_add(1);
   g_acq.currentFrame.store(frame);
   LogMessage("Event %i  %i", address, info->signal);
   g_acq.waiting.store(0);

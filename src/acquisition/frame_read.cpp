@@ -35,10 +35,8 @@ int32_t AddressValue(const uint8_t* address) {
 }  // namespace
 
 uint32_t FillsReported(const uint8_t* frame) {
-  for (int i = 0; i < kFrameBufferCount; ++i) {
-    if (g_acq.frameBuffers[i] == frame) return g_acq.fillsReported[i].load();
-  }
-  return 0;
+  const std::atomic<uint32_t>* count = FillCountOf(frame);
+  return count != nullptr ? count->load() : 0;
 }
 
 extern "C" void VQ_CALL GetFrameInfo(int32_t* width, int32_t* height, int32_t* bitDepth,
