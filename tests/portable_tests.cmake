@@ -8,8 +8,8 @@ set(VQ_DRIVER_PORTABLE_TESTS
   acquisition/frame_geometry_test.cpp
   acquisition/pixel_kernels_test.cpp
   reliability/tick_wrap_test.cpp)
-# vorquill-grab's picture writers, command line, summary figures, recording and live-view pixels,
-# and the decoder they use.
+# vorquill-grab's picture writers, command line, summary figures, recording, the live view's
+# pixels, figures, histogram and zoom, and the decoder they use.
 set(VQ_GRAB_PORTABLE_TESTS
   grab/image_writer_test.cpp
   grab/grab_options_test.cpp
@@ -17,6 +17,9 @@ set(VQ_GRAB_PORTABLE_TESTS
   grab/open_log_test.cpp
   grab/numbered_name_test.cpp
   grab/display_pixels_test.cpp
+  grab/frame_figures_test.cpp
+  grab/histogram_panel_test.cpp
+  grab/view_transform_test.cpp
   grab/frame_slot_test.cpp
   grab/recorder_test.cpp
   grab/whole_file_test.cpp

@@ -1,5 +1,5 @@
-// The live window's pixels: every frame layout to B, G, R, 0 as a table, and the rectangle that
-// keeps the frame's aspect ratio in any window.
+// The live window's pixels: every frame layout, display range and tint to B, G, R, 0 as a table,
+// and the rectangle that keeps the frame's aspect ratio in any window.
 #include "display_pixels.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +10,14 @@
 
 namespace {
 
+constexpr DisplayRange kAuto{0, 0};  // in the table: the window's automatic range
+
 struct PixelCase {
   const char* name;
   int32_t channels, bytesPerSample;
   std::vector<uint8_t> frame;       // 2 x 1 pixels as the driver delivers them
+  DisplayRange range;               // kAuto: AutoRange of the frame
+  bool tint;
   std::vector<uint32_t> expected;   // 0x00RRGGBB: bytes B, G, R, 0 in memory
 };
 
@@ -29,8 +33,13 @@ TEST_P(DisplayPixelsTest, ConvertsToScreenOrder) {
   image.channels = c.channels;
   image.bytesPerSample = c.bytesPerSample;
   image.pixels = c.frame.data();
-  std::vector<uint32_t> out{0xDEADBEEF};
-  ToDisplayPixels(image, &out);
+  FrameFigures figures;
+  MeasureFrame(image, &figures);
+  const bool automatic = c.range.low == kAuto.low && c.range.high == kAuto.high;
+  std::vector<uint32_t> out{0xDEADBEEF, 0xDEADBEEF, 0xDEADBEEF};
+  ToDisplayPixels(image, automatic ? AutoRange(image, figures) : c.range, c.tint, out.data());
+  EXPECT_EQ(out[2], 0xDEADBEEFu) << "wrote past the frame";
+  out.resize(2);
   EXPECT_EQ(out, c.expected);
   // The bytes a DIB reads: blue first.
   const auto* bytes = reinterpret_cast<const uint8_t*>(out.data());
@@ -42,12 +51,26 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, DisplayPixelsTest,
     ::testing::Values(
         // Delivered R, G, B: red stays red, blue stays blue.
-        PixelCase{"ColourKeepsItsColours", 3, 1, {255, 0, 0, 0, 0, 255}, {0xFF0000, 0x0000FF}},
-        PixelCase{"Grey8AsItIs", 1, 1, {77, 200}, {0x4D4D4D, 0xC8C8C8}},
+        PixelCase{"ColourKeepsItsColours", 3, 1, {255, 0, 0, 0, 0, 255}, kAuto, false, {0xFF0000, 0x0000FF}},
+        PixelCase{"ColourIgnoresARange", 3, 1, {10, 20, 30, 40, 50, 60}, {100, 200}, false, {0x0A141E, 0x28323C}},
+        PixelCase{"Grey8AsItIs", 1, 1, {77, 200}, kAuto, false, {0x4D4D4D, 0xC8C8C8}},
         // 1000 and 3000, little-endian: the frame's own range becomes black to white.
-        PixelCase{"Grey16StretchedToItsRange", 1, 2, {0xE8, 0x03, 0xB8, 0x0B}, {0x000000, 0xFFFFFF}},
+        PixelCase{"Grey16StretchedToItsRange", 1, 2, {0xE8, 0x03, 0xB8, 0x0B}, kAuto, false, {0x000000, 0xFFFFFF}},
         // One level everywhere: its high byte, 0x12.
-        PixelCase{"Grey16OfOneLevel", 1, 2, {0x34, 0x12, 0x34, 0x12}, {0x121212, 0x121212}}),
+        PixelCase{"Grey16OfOneLevel", 1, 2, {0x34, 0x12, 0x34, 0x12}, kAuto, false, {0x121212, 0x121212}},
+        // Fixed 1000:3000: 500 is below (black), 2000 the middle, 127.5 rounded up.
+        PixelCase{"Grey16FixedRange", 1, 2, {0xF4, 0x01, 0xD0, 0x07}, {1000, 3000}, false, {0x000000, 0x808080}},
+        // 4000 is above the fixed range: white, whatever the frame's own range.
+        PixelCase{"Grey16FixedRangeClipsAbove", 1, 2, {0xD0, 0x07, 0xA0, 0x0F}, {1000, 3000}, false, {0x808080, 0xFFFFFF}},
+        // 8-bit over 50:100: 75 is the middle (128), 40 black.
+        PixelCase{"Grey8FixedRange", 1, 1, {75, 40}, {50, 100}, false, {0x808080, 0x000000}},
+        // A range above 255 leaves every 8-bit sample black.
+        PixelCase{"Grey8RangeAboveItsScale", 1, 1, {255, 0}, {300, 1000}, false, {0x000000, 0x000000}},
+        PixelCase{"Grey8SaturatedRed", 1, 1, {255, 254}, kAuto, true, {0xFF0000, 0xFEFEFE}},
+        PixelCase{"Grey8SaturatedUntintedIsWhite", 1, 1, {255, 254}, kAuto, false, {0xFFFFFF, 0xFEFEFE}},
+        // 65535 is the format's maximum; 65534 is not, though the range shows it white.
+        PixelCase{"Grey16SaturatedRed", 1, 2, {0xFF, 0xFF, 0xFE, 0xFF}, {0, 1000}, true, {0xFF0000, 0xFFFFFF}},
+        PixelCase{"ColourAnySampleAtFullIsRed", 3, 1, {10, 255, 30, 254, 254, 254}, kAuto, true, {0xFF0000, 0xFEFEFE}}),
     [](const ::testing::TestParamInfo<PixelCase>& info) { return std::string(info.param.name); });
 
 TEST(DisplayPixels, Grey16MiddleLevelsScaleLinearly) {
@@ -58,9 +81,28 @@ TEST(DisplayPixels, Grey16MiddleLevelsScaleLinearly) {
   image.height = 1;
   image.bytesPerSample = 2;
   image.pixels = frame.data();
-  std::vector<uint32_t> out;
-  ToDisplayPixels(image, &out);
+  std::vector<uint32_t> out(3);
+  ToDisplayPixels(image, DisplayRange{100, 200}, false, out.data());
   EXPECT_EQ(out, (std::vector<uint32_t>{0x000000, 0x808080, 0xFFFFFF}));
+}
+
+TEST(DisplayPixels, AutoRangeIsTheFramesOwnOnlyFor16BitGrey) {
+  FrameFigures figures;
+  figures.channels = 1;
+  figures.minimum = 1200;
+  figures.maximum = 4100;
+  FrameImage grey16;
+  grey16.bytesPerSample = 2;
+  const DisplayRange own = AutoRange(grey16, figures);
+  EXPECT_EQ(own.low, 1200u);
+  EXPECT_EQ(own.high, 4100u);
+  figures.minimum = 12;
+  figures.maximum = 41;
+  for (const FrameImage& layout : {FrameImage{0, 0, 1, 1, nullptr}, FrameImage{0, 0, 3, 1, nullptr}}) {
+    const DisplayRange whole = AutoRange(layout, figures);
+    EXPECT_EQ(whole.low, 0u);
+    EXPECT_EQ(whole.high, 255u);
+  }
 }
 
 struct FitCase {

@@ -16,6 +16,7 @@
 #include "grab_checks.h"
 #include "grab_process.h"
 #include "live_view.h"
+#include "live_window_checks.h"
 #include "test_pattern.h"
 
 namespace {
@@ -30,64 +31,6 @@ void WriteLiveCamera(const TempFolder& folder, int32_t bytesPerPixel) {
                            "\r\nFrameRate=" + std::to_string(kRate) + "\r\n";
   ASSERT_TRUE(WriteWholeFile(folder / "Live.cam", text));
   ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder, "Live.cam", false));
-}
-
-struct Rgb {
-  int r, g, b;
-};
-
-// The window's client area as the screen shows it.
-struct Capture {
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<uint32_t> pixels;  // 0x00RRGGBB, rows top first
-  Rgb At(int32_t x, int32_t y) const {
-    const uint32_t p = pixels[static_cast<size_t>(y) * width + x];
-    return Rgb{static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
-  }
-};
-
-bool CaptureClient(HWND window, Capture* capture) {
-  RECT client;
-  if (!GetClientRect(window, &client) || client.right <= 0 || client.bottom <= 0) return false;
-  capture->width = client.right;
-  capture->height = client.bottom;
-  HDC source = GetDC(window);
-  HDC memory = CreateCompatibleDC(source);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = capture->width;
-  info.bmiHeader.biHeight = -capture->height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  const HGDIOBJ previous = SelectObject(memory, bitmap);
-  const bool copied = bitmap != nullptr && BitBlt(memory, 0, 0, capture->width, capture->height, source, 0, 0, SRCCOPY);
-  GdiFlush();
-  if (copied) {
-    const auto* p = static_cast<const uint32_t*>(bits);
-    capture->pixels.assign(p, p + static_cast<size_t>(capture->width) * capture->height);
-  }
-  SelectObject(memory, previous);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(window, source);
-  return copied;
-}
-
-int32_t StatusBarHeight(HWND window) {
-  HWND status = FindWindowExA(window, nullptr, "Static", nullptr);
-  RECT r{};
-  if (status != nullptr) GetWindowRect(status, &r);
-  return r.bottom - r.top;
-}
-
-std::string TextOf(HWND window) {
-  char text[512] = {};
-  GetWindowTextA(window, text, sizeof text);
-  return text;
 }
 
 // What the window shows for pattern colour `c` of a frame of `bytesPerPixel`.
@@ -123,46 +66,22 @@ std::string CheckBar(const Capture& capture, const ViewRect& fit, int32_t bar, i
 std::string CheckPicture(HWND window, int32_t bytesPerPixel) {
   Capture capture;
   if (!CaptureClient(window, &capture)) return "the client area could not be read";
-  const int32_t areaHeight = capture.height - StatusBarHeight(window);
-  const ViewRect fit = FitFrame(kWidth, kHeight, capture.width, areaHeight);
+  const ViewRect area = WindowAreas(window, true).picture;
+  const ViewRect fit = FitFrame(kWidth, kHeight, area.width, area.height);
   if (fit.width <= 0) return "no room for the picture";
   for (int32_t bar : {0, 4}) {
     const std::string problem = CheckBar(capture, fit, bar, bytesPerPixel);
-    if (!problem.empty()) return problem + " in a " + std::to_string(capture.width) + " x " + std::to_string(areaHeight) + " area";
+    if (!problem.empty()) return problem + " in a " + std::to_string(area.width) + " x " + std::to_string(area.height) + " area";
   }
   if (fit.left >= 4) {
-    const Rgb side = capture.At(fit.left / 2, areaHeight / 2);
+    const Rgb side = capture.At(fit.left / 2, area.height / 2);
     if (side.r != 0 || side.g != 0 || side.b != 0) return "the band beside the picture is not black";
   }
   return "";
 }
 
-// The screen shows what the window drew a moment later (Wine hands its drawing to the X server
-// from the window's own thread, later on a loaded machine): the first of a few looks that finds
-// it right, or the last finding.
 std::string CheckPictureSoon(HWND window, int32_t bytesPerPixel) {
-  std::string problem;
-  for (int look = 0; look < 30; ++look) {
-    problem = CheckPicture(window, bytesPerPixel);
-    if (problem.empty()) break;
-    Sleep(100);
-  }
-  return problem;
-}
-
-struct TitleSample {
-  DWORD tick;
-  long long delivered;
-  double perSecond;
-};
-
-// "vorquill-grab live - 320 x 240 RGB 8-bit - 12 frames, 9.9 fps, 0 time-outs"
-bool ParseTitle(const std::string& title, TitleSample* sample) {
-  const size_t dash = title.rfind(" - ");
-  if (dash == std::string::npos) return false;
-  long long timeOuts = 0;
-  return std::sscanf(title.c_str() + dash + 3, "%lld frames, %lf fps, %lld time-outs", &sample->delivered,
-                     &sample->perSecond, &timeOuts) == 3;
+  return Soon([&] { return CheckPicture(window, bytesPerPixel); });
 }
 
 // Watches the title for `ms`, keeping one sample each time it changes.
@@ -178,15 +97,6 @@ std::vector<TitleSample> WatchTitle(HWND window, DWORD ms) {
     Sleep(5);
   }
   return samples;
-}
-
-bool WaitForFrames(HWND window, long long frames) {
-  for (int i = 0; i < 1500; ++i) {
-    TitleSample sample{};
-    if (ParseTitle(TextOf(window), &sample) && sample.delivered >= frames) return true;
-    Sleep(10);
-  }
-  return false;
 }
 
 struct LiveSeen {
@@ -236,7 +146,7 @@ TEST_P(GrabLiveTest, ShowsThePatternAtTheRateFramesArriveAndEndsWithTheSummary) 
     seen.pictureAtFirst = CheckPictureSoon(window, c.bytesPerPixel);
     if (c.watchRate) seen.samples = WatchTitle(window, 5000);
     // A wide window: the picture keeps its shape between black bands.
-    RECT frame{0, 0, 800, 300 + StatusBarHeight(window)};
+    RECT frame{0, 0, 800, 300 + kHistogramPanelHeight + StatusBarHeight(window)};
     AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
     SetWindowPos(window, HWND_TOP, 0, 0, frame.right - frame.left, frame.bottom - frame.top, SWP_NOMOVE);
     seen.pictureWide = CheckPictureSoon(window, c.bytesPerPixel);
@@ -307,9 +217,8 @@ TEST_P(GrabLiveSaveTest, SavesTheFrameShownAndSaysSo) {
     WaitForFrames(window, 3);
     Sleep(300);
     PostMessageA(window, WM_KEYDOWN, c.key, 0);
-    HWND bar = FindWindowExA(window, nullptr, "Static", nullptr);
-    for (int i = 0; i < 500 && TextOf(bar).rfind("Saved ", 0) != 0; ++i) Sleep(10);
-    status = TextOf(bar);
+    for (int i = 0; i < 500 && MessageLine(window).rfind("Saved ", 0) != 0; ++i) Sleep(10);
+    status = MessageLine(window);
     PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
   });
   ASSERT_TRUE(run.finished) << run.output;

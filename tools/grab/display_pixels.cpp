@@ -1,48 +1,74 @@
 #include "display_pixels.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace {
 
+constexpr uint32_t kRed = 0xFF0000;
+
 uint32_t Grey(uint32_t level) { return level * 0x010101u; }
 
-void FromGrey16(const FrameImage& frame, size_t count, std::vector<uint32_t>* out) {
-  const uint8_t* p = frame.pixels;
-  uint32_t low = 0xFFFF;
-  uint32_t high = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const uint32_t v = p[2 * i] | (static_cast<uint32_t>(p[2 * i + 1]) << 8);
-    low = std::min(low, v);
-    high = std::max(high, v);
+// The grey level `v` shows as under `range`; `full` is the format's maximum sample.
+struct GreyMap {
+  GreyMap(const DisplayRange& range, uint32_t full) : low(range.low), high(range.high), full(full) {}
+  uint32_t operator()(uint32_t v) const {
+    if (high <= low) return full == 0xFF ? v : low >> 8;
+    if (v <= low) return 0;
+    if (v >= high) return 255;
+    const uint32_t span = high - low;
+    return ((v - low) * 255u + span / 2) / span;
   }
-  if (high == low) {
-    std::fill(out->begin(), out->end(), Grey(high >> 8));
-    return;
-  }
-  const uint32_t range = high - low;
-  for (size_t i = 0; i < count; ++i) {
-    const uint32_t v = p[2 * i] | (static_cast<uint32_t>(p[2 * i + 1]) << 8);
-    (*out)[i] = Grey(((v - low) * 255u + range / 2) / range);
-  }
+  uint32_t low, high, full;
+};
+
+bool ParseSample(std::string_view text, uint32_t* value) {
+  const char* end = text.data() + text.size();
+  const auto [last, status] = std::from_chars(text.data(), end, *value);
+  return !text.empty() && status == std::errc() && last == end && *value <= 0xFFFF;
 }
 
 }  // namespace
 
-void ToDisplayPixels(const FrameImage& frame, std::vector<uint32_t>* out) {
+DisplayRange AutoRange(const FrameImage& layout, const FrameFigures& figures) {
+  if (layout.channels == 1 && layout.bytesPerSample == 2 && figures.channels == 1) {
+    return DisplayRange{figures.minimum, figures.maximum};
+  }
+  return DisplayRange{0, 255};
+}
+
+bool ParseDisplayRange(std::string_view text, DisplayRange* range) {
+  const size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return false;
+  DisplayRange parsed;
+  if (!ParseSample(text.substr(0, colon), &parsed.low) || !ParseSample(text.substr(colon + 1), &parsed.high) ||
+      parsed.low >= parsed.high) {
+    return false;
+  }
+  *range = parsed;
+  return true;
+}
+
+void ToDisplayPixels(const FrameImage& frame, const DisplayRange& range, bool tintSaturated, uint32_t* out) {
   const size_t count = frame.width > 0 && frame.height > 0
                            ? static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height)
                            : 0;
-  out->resize(count);
   if (count == 0 || frame.pixels == nullptr) return;
   const uint8_t* p = frame.pixels;
   if (frame.channels == 3) {
     for (size_t i = 0; i < count; ++i, p += 3) {
-      (*out)[i] = (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[2];
+      const bool atFull = tintSaturated && (p[0] == 0xFF || p[1] == 0xFF || p[2] == 0xFF);
+      out[i] = atFull ? kRed : (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[2];
     }
   } else if (frame.bytesPerSample == 2) {
-    FromGrey16(frame, count, out);
+    const GreyMap map(range, 0xFFFF);
+    for (size_t i = 0; i < count; ++i) {
+      const uint32_t v = p[2 * i] | (static_cast<uint32_t>(p[2 * i + 1]) << 8);
+      out[i] = tintSaturated && v == 0xFFFF ? kRed : Grey(map(v));
+    }
   } else {
-    for (size_t i = 0; i < count; ++i) (*out)[i] = Grey(p[i]);
+    const GreyMap map(range, 0xFF);
+    for (size_t i = 0; i < count; ++i) out[i] = tintSaturated && p[i] == 0xFF ? kRed : Grey(map(p[i]));
   }
 }
 

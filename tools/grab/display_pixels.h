@@ -1,16 +1,32 @@
 // A frame made ready for the screen: 32-bit pixels in the order a top-down Windows DIB wants
-// them, and the rectangle that shows the frame whole in a window, aspect ratio kept.
+// them, grey frames mapped through a display range, and the rectangle that shows the frame
+// whole in a window, aspect ratio kept.
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <string_view>
 
+#include "frame_figures.h"
 #include "image_writer.h"
 
-// Each pixel as bytes B, G, R, 0. Colour keeps its colours; 8-bit grey is shown as it is;
-// 16-bit grey is stretched from the frame's own darkest to its brightest sample onto 0..255
-// (a frame of one level shows that level's high byte).
-void ToDisplayPixels(const FrameImage& frame, std::vector<uint32_t>* out);
+// The grey samples shown from black to white: `low` and below black, `high` and above white,
+// linear between. low == high shows that one level's high byte (16-bit) or itself (8-bit).
+struct DisplayRange {
+  uint32_t low = 0;
+  uint32_t high = 255;
+};
+
+// What "auto" shows: 8-bit grey as it is (0..255), 16-bit grey stretched over the frame's own
+// darkest to brightest sample (from `figures` of that frame).
+DisplayRange AutoRange(const FrameImage& layout, const FrameFigures& figures);
+
+// "LO:HI", whole numbers with 0 <= LO < HI <= 65535. False when it is not.
+bool ParseDisplayRange(std::string_view text, DisplayRange* range);
+
+// Each of the frame's width x height pixels into `out` as bytes B, G, R, 0. Colour keeps its
+// colours (`range` unused); grey goes through `range`. With `tintSaturated`, pixels with a
+// sample at the format's maximum (255, or 65535) are shown pure red.
+void ToDisplayPixels(const FrameImage& frame, const DisplayRange& range, bool tintSaturated, uint32_t* out);
 
 struct ViewRect {
   int32_t left = 0;

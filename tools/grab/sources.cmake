@@ -1,11 +1,14 @@
 # vorquill-grab's portable part (arguments, pictures, summary, recording, the live view's
-# pixels), listed once for the program and for the native sanitizer build (tests/native).
+# pixels, figures, histogram and zoom), listed once for the program and for the native
+# sanitizer build (tests/native).
 set(VQ_GRAB_CORE_SOURCES
   display_pixels.cpp
+  frame_figures.cpp
   frame_queue.cpp
   frame_slot.cpp
   grab_options.cpp
   grab_stats.cpp
+  histogram_panel.cpp
   image_writer.cpp
   numbered_name.cpp
   open_log.cpp
@@ -13,5 +16,6 @@ set(VQ_GRAB_CORE_SOURCES
   recorder.cpp
   recording_stats.cpp
   stb_write.cpp
+  view_transform.cpp
   whole_file.cpp)
 list(TRANSFORM VQ_GRAB_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
