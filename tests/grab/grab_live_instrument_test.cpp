@@ -1,6 +1,6 @@
 // The live window as an instrument, end to end under a display: the histogram panel, the
 // figures and the pixel readout of a known frame, 1:1 and wheel zoom showing single pixels,
-// dragging, the saturated tint, and pause keeping the picture while
+// dragging, the saturated tint, a fixed display range, and pause keeping the picture while
 // the frame count grows. Read back from the screen and the status bar after keys and mouse
 // events.
 #include <gtest/gtest.h>
@@ -220,6 +220,26 @@ TEST_F(GrabLiveInstrumentTest, OneToOneAndZoomShowSinglePixels) {
     Key(window, 'Z');
     EXPECT_EQ(FiguresSay(window, "    fit"), "");
     EXPECT_EQ(ScreenShows(window, 13 * 5 + 2, 7 * 5 + 2, Grey(kOdd)), "");
+  });
+}
+
+// --range 64:192 shows 64 black, 96 a quarter up, 192 white, and marks both ends; R makes it
+// auto (8-bit: as it is), R again fixes what auto showed.
+TEST_F(GrabLiveInstrumentTest, FixedRangeFromTheCommandLineAndTheKey) {
+  RunWindow("--live --range 64:192", [](HWND window) {
+    EXPECT_EQ(FiguresSay(window, "range fixed 64-192"), "");
+    EXPECT_EQ(ScreenShows(window, 2, 2, 0x000000), "");
+    EXPECT_EQ(ScreenShows(window, 5 + 2, 2, Grey(64)), "");  // (96 - 64) * 255 / 128, rounded
+    EXPECT_EQ(ScreenShows(window, 2, 40 * 5, 0xFFFFFF), "");
+    const ViewRect panel = WindowAreas(window, true).histogram;
+    EXPECT_EQ(ColumnShows(window, panel, 80, panel.height, kHistogramMark), "");
+    EXPECT_EQ(ColumnShows(window, panel, 240, panel.height, kHistogramMark), "");
+    EXPECT_EQ(ColumnShows(window, panel, 0, 0, kHistogramGrey), "");
+    Key(window, 'R');
+    EXPECT_EQ(FiguresSay(window, "range auto 0-255"), "");
+    EXPECT_EQ(ScreenShows(window, 5 + 2, 2, Grey(kOdd)), "");
+    Key(window, 'R');
+    EXPECT_EQ(FiguresSay(window, "range fixed 0-255"), "");
   });
 }
 

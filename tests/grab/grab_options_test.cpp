@@ -52,6 +52,9 @@ TEST_P(GrabOptionsTest, ParsesOrRefuses) {
   EXPECT_EQ(options.live, c.expected.live);
   EXPECT_EQ(options.record, c.expected.record);
   EXPECT_EQ(options.recordFormat, c.expected.recordFormat);
+  EXPECT_EQ(options.rangeFixed, c.expected.rangeFixed);
+  EXPECT_EQ(options.range.low, c.expected.range.low);
+  EXPECT_EQ(options.range.high, c.expected.range.high);
   if (!options.record.empty()) {
     EXPECT_EQ(NumberedPath(options.recordName, 5), NumberedPath(c.expected.recordName, 5));
   }
@@ -113,6 +116,22 @@ INSTANTIATE_TEST_SUITE_P(
                       o->live = true;
                       o->frames = 0;
                     })},
+        OptionsCase{"LiveWithAFixedRange", {"--live", "--range", "1000:3000"}, nullptr, With([](GrabOptions* o) {
+                      o->live = o->rangeFixed = true;
+                      o->frames = 0;
+                      o->range = DisplayRange{1000, 3000};
+                    })},
+        OptionsCase{"RangeOfTheWholeScale", {"--range=0:65535", "--live"}, nullptr, With([](GrabOptions* o) {
+                      o->live = o->rangeFixed = true;
+                      o->frames = 0;
+                      o->range = DisplayRange{0, 65535};
+                    })},
+        OptionsCase{"RangeWithoutLive", {"--range", "0:255"}, "--range sets the live window's", GrabOptions()},
+        OptionsCase{"RangeLowNotBelowHigh", {"--live", "--range", "300:300"}, "--range needs LO:HI", GrabOptions()},
+        OptionsCase{"RangeAboveSixteenBits", {"--live", "--range", "0:65536"}, "--range needs LO:HI", GrabOptions()},
+        OptionsCase{"RangeWithoutColon", {"--live", "--range", "1000"}, "--range needs LO:HI", GrabOptions()},
+        OptionsCase{"RangeNegative", {"--live", "--range", "-5:100"}, "--range needs LO:HI", GrabOptions()},
+        OptionsCase{"RangeOneEndMissing", {"--live", "--range", "100:"}, "--range needs LO:HI", GrabOptions()},
         OptionsCase{"RecordWithoutNumber", {"--record", "frame.png"}, "--record frame.png: needs a %d", GrabOptions()},
         OptionsCase{"RecordUnknownType", {"--record", "f%d.jpg"}, "unknown picture type", GrabOptions()},
         OptionsCase{"RecordWithoutValue", {"--record"}, "--record needs a value", GrabOptions()},
@@ -139,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GrabUsage, DocumentsEveryOptionAndExitCode) {
   const std::string usage = GrabUsageText();
-  for (const char* option : {"--frames N", "--async", "--out FILE", "--live", "--record PATTERN", "--quiet", "--info",
+  for (const char* option : {"--frames N", "--async", "--out FILE", "--live", "--range LO:HI", "--record PATTERN", "--quiet", "--info",
                              "--config", "--dll PATH", "--help"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }

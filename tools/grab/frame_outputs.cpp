@@ -20,7 +20,8 @@ bool FrameOutputs::Start(const GrabOptions& options, const FrameImage& layout, i
   }
   if (options.live) {
     try {
-      live_ = std::make_unique<LiveView>(layout, NumberedBeside(options.out));
+      live_ = std::make_unique<LiveView>(layout, NumberedBeside(options.out),
+                                         options.rangeFixed ? std::optional(options.range) : std::nullopt);
     } catch (const std::bad_alloc&) {
       error = "no memory for the live window's frame buffers";
     }

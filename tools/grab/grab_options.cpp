@@ -40,7 +40,8 @@ bool ParseGrabOptions(int argc, const char* const* argv, GrabOptions* options, s
       arg = arg.substr(0, eq);
       hasValue = true;
     }
-    const bool takesValue = arg == "--frames" || arg == "--out" || arg == "--dll" || arg == "--record";
+    const bool takesValue = arg == "--frames" || arg == "--out" || arg == "--dll" || arg == "--record" ||
+                            arg == "--range";
     if (takesValue && !hasValue && i + 1 < argc && !IsOptionLike(argv[i + 1])) {
       value = argv[++i];
       hasValue = true;
@@ -80,6 +81,12 @@ bool ParseGrabOptions(int argc, const char* const* argv, GrabOptions* options, s
         *error = "--record " + options->record + ": unknown picture type; use .png, .bmp, .pgm or .ppm";
         return false;
       }
+    } else if (arg == "--range") {
+      if (!ParseDisplayRange(value, &options->range)) {
+        *error = "--range needs LO:HI, whole numbers with 0 <= LO < HI <= 65535, not \"" + std::string(value) + "\"";
+        return false;
+      }
+      options->rangeFixed = true;
     } else if (arg == "--dll") {
       options->dll = value;
     } else if (arg == "--live") {
@@ -111,6 +118,10 @@ bool ParseGrabOptions(int argc, const char* const* argv, GrabOptions* options, s
              " grabs nothing: leave out --frames, --async, --out, --live and --record";
     return false;
   }
+  if (options->rangeFixed && !options->live) {
+    *error = "--range sets the live window's display range: it needs --live";
+    return false;
+  }
   if (options->live && !framesGiven) options->frames = 0;
   return true;
 }
@@ -125,6 +136,9 @@ const char* GrabUsageText() {
          "  --out FILE   save the last frame: .png, .bmp, .pgm or .ppm (.pgm for grey frames only)\n"
          "  --live       show the frames in a window until it is closed (Esc); Space or S\n"
          "               saves the frame shown; with --frames N it also ends after N frames\n"
+         "  --range LO:HI\n"
+         "               with --live: grey frames shown with LO black and HI white (samples\n"
+         "               at the frame's own depth, 0-65535) instead of the automatic range\n"
          "  --record PATTERN\n"
          "               write every frame, numbered from 0: shots/frame-%06d.png\n"
          "               (.png, .bmp, .pgm or .ppm); frames the disk cannot take in time\n"

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "display_pixels.h"
 #include "image_writer.h"
 #include "numbered_name.h"
 
@@ -24,6 +25,8 @@ struct GrabOptions {
   std::string record;  // --record pattern as given; empty for no recording
   NumberedName recordName;
   ImageFormat recordFormat = ImageFormat::kNone;
+  bool rangeFixed = false;  // --range LO:HI: the live window starts with grey shown over `range`
+  DisplayRange range;
 };
 
 // Fills `options` from argv[1 .. argc-1]. On a bad argument returns false with a one-line
