@@ -270,6 +270,7 @@ void LiveView::OnKey(WPARAM key) {
       logCounts_ = !logCounts_;
       histogramStale_ = true;
       Redraw();
+      UpdateFigures();
       return;
     case 'O':
       tintSaturated_ = !tintSaturated_;
@@ -424,6 +425,7 @@ void LiveView::UpdateFigures() {
   }
   char name[16];
   add(ViewName(view_, name));
+  if (histogramShown_ && logCounts_) add("log counts");
   if (paused_) add("paused");
   if (text != figuresText_) {
     figuresText_ = text;

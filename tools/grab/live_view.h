@@ -28,8 +28,7 @@ inline constexpr const char* kLiveTitlePrefix = "vorquill-grab live - ";
 inline constexpr int kLiveFiguresBarId = 101;
 inline constexpr int kLiveMessageBarId = 102;
 inline constexpr const char* kLiveKeys =
-    "H histogram  L log counts  O saturated red  R fix/auto range  Z 1:1/fit  wheel zoom  drag pan  "
-    "P pause  Space/S save  Esc end";
+    "H histogram  L log  O saturated  R range  Z 1:1/fit  wheel zoom  drag pan  P pause  Space/S save  Esc end";
 
 class LiveView {
  public:
