@@ -1,8 +1,9 @@
 // Runs vorquill-grab --live so that a picture can be taken of its window.
 //   show_live_view.exe FOLDER RECT_FILE STOP_FILE
 // Starts FOLDER\vorquill-grab.exe --live in FOLDER, waits until its window has counted 60
-// frames, then writes the window's screen rectangle to RECT_FILE as "x y width height"; once
-// STOP_FILE exists (or after a minute) it presses Esc in the window and waits for the program.
+// frames, shows the histogram on log counts and puts the cursor on the picture, then writes
+// the window's screen rectangle to RECT_FILE as "x y width height"; once STOP_FILE exists (or
+// after a minute) it presses Esc in the window and waits for the program.
 #include <windows.h>
 
 #include <cstdio>
@@ -45,6 +46,13 @@ int main(int argc, char** argv) {
   if (window != nullptr) {
     SetWindowPos(window, HWND_TOP, 16, 16, 0, 0, SWP_NOSIZE);
     for (int waited = 0; waited < 20000 && FramesShown(window) < 60; waited += 50) Sleep(50);
+    // The histogram on log counts, and the cursor on the grey ramp for a readout.
+    PostMessageA(window, WM_KEYDOWN, 'L', 0);
+    RECT client;
+    GetClientRect(window, &client);
+    POINT at{client.right * 7 / 10, (client.bottom - kHistogramPanelHeight) * 3 / 4};
+    ClientToScreen(window, &at);
+    SetCursorPos(at.x, at.y);
     Sleep(300);  // the title shows the rate of a full second
     // Nothing gives the display's focus to Wine under a bare X server: draw the caption as
     // the focused window a user sees.
