@@ -205,18 +205,23 @@ TEST_F(GrabLiveInstrumentTest, OneToOneAndZoomShowSinglePixels) {
     EXPECT_EQ(ScreenShows(window, 164, 120, Grey(kOdd)), "") << "pixel 33";
     EXPECT_EQ(ScreenShows(window, 155, 120, Grey(kOdd)), "") << "pixel 31";
 
-    // Dragging 40 pixels right: pixel 27 comes under the cursor.
+    // Dragging 40 pixels right: pixel 32 moves with the cursor (its first column from 156 to
+    // 196, where pixel 37 was), and pixel 27 comes under (160, 120).
     PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(160, 120));
     MoveCursor(window, 200, 120);
+    EXPECT_EQ(ScreenShows(window, 196, 120, Grey(kEven)), "") << "the picture did not follow the drag";
     EXPECT_EQ(FiguresSay(window, "x 32 y 24"), "") << "the same pixel moved with the cursor";
     PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(200, 120));
     MoveCursor(window, 160, 120);
     EXPECT_EQ(FiguresSay(window, "x 27 y 24: 96"), "");
 
-    // Wheel out all the way, and Z from a zoom: fit again.
+    // Wheel out all the way: fit. Z from a zoom other than 1:1: fit again.
     Wheel(window, 160, 120, -20);
     EXPECT_EQ(FiguresSay(window, "    fit"), "");
     Key(window, 'Z');
+    EXPECT_EQ(FiguresSay(window, "    1:1"), "");
+    Wheel(window, 160, 120, 1);
+    EXPECT_EQ(FiguresSay(window, "    3:2"), "");
     Key(window, 'Z');
     EXPECT_EQ(FiguresSay(window, "    fit"), "");
     EXPECT_EQ(ScreenShows(window, 13 * 5 + 2, 7 * 5 + 2, Grey(kOdd)), "");

@@ -142,6 +142,15 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"WheelOutFromFitStaysFit", [] { return ZoomAbout(ViewState{}, kBig, -1, 10, 10); }, ViewState{}},
         MoveCase{"WheelInStopsAtEight", [] { return ZoomAbout(Zoomed(6, 1, -100, -100), kBig, 5, 0, 0); },
                  Zoomed(8, 1, -134, -134)},
+        // 4 x 3 in 16 x 8 fits at 2.75: from 1:1 below it the wheel goes up the ladder, and
+        // not further out.
+        MoveCase{"WheelInFromBelowFit", [] { return ZoomAbout(Zoomed(1, 1, 6, 2), kSmall, 1, 8, 4); },
+                 Zoomed(3, 2, 5, 1)},
+        MoveCase{"WheelOutFromBelowFitStays", [] { return ZoomAbout(Zoomed(1, 1, 6, 2), kSmall, -1, 8, 4); },
+                 Zoomed(1, 1, 6, 2)},
+        // 8000 x 8000 in 500 x 500 fits at 1:16, below the ladder.
+        MoveCase{"WheelOutPastTheLadderGivesFit",
+                 [] { return ZoomAbout(Zoomed(1, 8, 0, 0), ViewGeometry{8000, 8000, 500, 500}, -1, 8, 4); }, ViewState{}},
         // 2 x 2 in 40 x 40 fits at 20:1, past the ladder's end.
         MoveCase{"FitAboveEightStaysFit", [] { return ZoomAbout(ViewState{}, ViewGeometry{2, 2, 40, 40}, 1, 5, 5); },
                  ViewState{}},

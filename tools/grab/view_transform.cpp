@@ -106,9 +106,14 @@ ViewState ZoomAbout(const ViewState& view, const ViewGeometry& g, int32_t steps,
     index += steps - 1;
   } else {
     index = LadderIndex(view.zoom) + steps;
+    if (steps < 0) {
+      // Z can show 1:1 below a small frame's fit: nothing further out from there.
+      if (Value(view.zoom) <= fitScale + 1e-9) return view;
+      // Out across fit, or past the ladder's end, lands on fit.
+      if (index < 0 || Value(kZoomLadder[index]) <= fitScale + 1e-9) return ViewState{};
+    }
   }
   index = std::min(index, kLadderSize - 1);
-  if (index < 0 || Value(kZoomLadder[index]) <= fitScale + 1e-9) return ViewState{};
   ViewState next;
   next.fit = false;
   next.zoom = kZoomLadder[index];

@@ -59,7 +59,8 @@ bool VisiblePart(const ViewState& view, const ViewGeometry& geometry, ViewBlit* 
 ViewState ClampView(ViewState view, const ViewGeometry& geometry);
 
 // `steps` ladder steps in (positive) or out (negative) about screen point (x, y): the frame
-// point under it stays under it. Out past fit, or from fit, gives fit; in stops at 8:1.
+// point under it stays under it. In from fit starts at the first zoom above it and stops at
+// 8:1; out across fit or past 1:8 gives fit, and from fit or a zoom below it changes nothing.
 ViewState ZoomAbout(const ViewState& view, const ViewGeometry& geometry, int32_t steps, int32_t x, int32_t y);
 
 // Fit becomes 1:1 about the area's centre; any zoom becomes fit.
