@@ -220,6 +220,17 @@ VQ_LOADER_FN int VqLoadDriver(VqDriver* driver, const char* path) {
   return VQ_LOAD_OK;
 }
 
+/* The bytes a buffer must hold for the next ReadFrame: VQ_FRAME_BUFFER_BYTES of what
+   GetFrameInfo reports now, 0 when the driver is closed. Call it after OpenDriver and again
+   after every ShowConfigForm (whose OK may change the frame size), and size the buffer from
+   it: being a GetFrameInfo call, it also lets ReadFrame write again after such a change. */
+VQ_LOADER_FN size_t VqReadFrameBytes(const VqDriver* driver) {
+  int32_t width = 0, height = 0, bit_depth = 0, frame_depth = 0;
+  driver->GetFrameInfo(&width, &height, &bit_depth, &frame_depth);
+  if (width <= 0 || height <= 0 || bit_depth <= 0) return 0;
+  return VQ_FRAME_BUFFER_BYTES(width, height, bit_depth);
+}
+
 #ifdef __cplusplus
 }
 #endif

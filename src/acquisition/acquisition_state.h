@@ -19,6 +19,9 @@ struct AcquisitionState {
   int32_t frameHeight = 0;           // lines per frame
   int32_t bytesPerPixel = 0;         // bytes per pixel
   int32_t frameSize = 0;             // bytes per pixel x height x width; 0 when not allocated
+  // Driver lock. Set by a restart that changed the geometry, cleared by GetFrameInfo: until the
+  // host has asked, its buffer may be sized for the old frame, so ReadFrame writes nothing.
+  bool geometryUnacknowledged = false;
   char deviceName[100] = {};         // board name, read at open (at most 16 bytes)
   McStatus lastStatus = 0;           // status of the most recent library call
 

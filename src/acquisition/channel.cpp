@@ -141,11 +141,17 @@ void ReleaseFailedChannel() {
 bool RestartChannel() {
   // With the reload flag at 0 the vendor library stays loaded and the settings in memory are not
   // read back over from the file; the close still saves them.
+  const int32_t width = g_acq.frameWidth, height = g_acq.frameHeight;
+  const int32_t bytesPerPixel = g_acq.bytesPerPixel;
   g_acq.reload = 0;
   CloseChannel();
   const bool opened = OpenChannel();
   if (!opened) ReleaseFailedChannel();
   g_acq.reload = 1;
+  if (g_acq.frameWidth != width || g_acq.frameHeight != height ||
+      g_acq.bytesPerPixel != bytesPerPixel) {
+    g_acq.geometryUnacknowledged = true;
+  }
   return opened;
 }
 

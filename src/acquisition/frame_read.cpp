@@ -48,6 +48,7 @@ extern "C" void VQ_CALL GetFrameInfo(int32_t* width, int32_t* height, int32_t* b
   if (height != nullptr) *height = info.height;
   if (bitDepth != nullptr) *bitDepth = info.bitDepth;
   if (frameDepth != nullptr) *frameDepth = info.frameDepth;
+  g_acq.geometryUnacknowledged = false;
   g_driver.lastError = VQ_ERROR_NONE;
 }
 
@@ -55,6 +56,13 @@ extern "C" int32_t VQ_CALL ReadFrame(uint8_t* destination) {
   DriverLock hold;
   g_driver.lastError = VQ_ERROR_NONE;
   if (!DriverIsOpen() || destination == nullptr) return 0;
+  if (g_acq.geometryUnacknowledged) {
+    // The dialog's OK changed the frame size since the host last asked: a buffer sized for the
+    // old frame must not be written past.
+    LogMessage("Read Refused  Frame Size Changed  %i  %i  %i", g_acq.frameWidth,
+               g_acq.frameHeight, g_acq.bytesPerPixel * 8);
+    return 0;
+  }
 
   const FrameInfo info = ReportFrameInfo();
   // The frame is taken here, and again only when the board refilled it during the copy: a frame
