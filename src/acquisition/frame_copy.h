@@ -1,6 +1,7 @@
 // The frame read's copy, made again when the board refilled the copied buffer meanwhile.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "acquisition/acquisition_state.h"
@@ -16,11 +17,16 @@ uint32_t FillsReported(const uint8_t* frame);
 // the copy, again on the newest frame, up to kMaxRecopies times. Returns the frame copied last.
 // A fill still running when the last copy ends is not seen: the board reports a buffer only
 // once it is full. Expects the driver lock held, so the current frame is not cleared.
+//
+// A sequence-lock reader: count, copy, acquire fence, count again. The fence keeps the copy's
+// plain loads ahead of the second count's load, so a refill the second count does not show
+// was not reported before the copy's last read.
 template <typename Copy>
 const uint8_t* CopyWhole(const uint8_t* frame, Copy copy) {
   for (int recopies = 0;; ++recopies) {
     const uint32_t before = FillsReported(frame);
     copy(frame);
+    std::atomic_thread_fence(std::memory_order_acquire);
     if (FillsReported(frame) == before || recopies == kMaxRecopies) return frame;
     frame = g_acq.currentFrame.load();
   }
