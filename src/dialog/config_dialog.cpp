@@ -1,8 +1,6 @@
 // ShowConfigForm and its dialog.
 #include "dialog/config_dialog.h"
 
-#include <cstring>
-
 #include "acquisition/channel.h"
 #include "config/settings.h"
 #include "dialog/file_filter.h"
@@ -14,16 +12,17 @@
 
 namespace {
 
-// Holds the text read from the camera file control and the path the picker returns.
-char g_editBuffer[256];
+// Each dialog reads the camera file control and takes the picker's path into an edit buffer
+// of its own: two dialogs shown at once from two threads share none.
+using EditBuffer = char[256];
 
 // Runs once the user has chosen OK, under the driver lock (the channel may be restarted and the
 // settings are shared with OpenDriver); the dialog holds no lock while it waits for the user.
 void AcceptSettings(HWND window) {
+  EditBuffer text = {};
+  GetDlgItemTextA(window, IDC_CAMERA_FILE, text, sizeof text);
   DriverLock hold;
-  std::memset(g_editBuffer, 0, sizeof g_editBuffer);
-  GetDlgItemTextA(window, IDC_CAMERA_FILE, g_editBuffer, sizeof g_editBuffer);
-  SetCameraFile(g_editBuffer);
+  SetCameraFile(text);
   SetLoggingFlag(IsDlgButtonChecked(window, IDC_LOG_ON) == BST_CHECKED ? 1 : 0);
   // What the user accepts replaces what the file held, even a value the open could not use.
   AdoptSettingsInMemory();
@@ -34,9 +33,9 @@ void AcceptSettings(HWND window) {
 }
 
 void SelectCameraFile(HWND window) {
-  g_editBuffer[0] = '\0';
-  if (PickFile("Select Camera File", window, g_editBuffer, sizeof g_editBuffer, kFilterCamera) == 1)
-    SetDlgItemTextA(window, IDC_CAMERA_FILE, g_editBuffer);
+  EditBuffer path = {};
+  if (PickFile("Select Camera File", window, path, sizeof path, kFilterCamera) == 1)
+    SetDlgItemTextA(window, IDC_CAMERA_FILE, path);
 }
 
 }  // namespace

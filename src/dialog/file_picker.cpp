@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "dialog/file_filter.h"
+#include "log/log.h"
 
 namespace {
 
@@ -33,6 +34,39 @@ GetOpenFileNameFn OpenFileDialog() {
       reinterpret_cast<void*>(GetProcAddress(library, "GetOpenFileNameA")));
 }
 
+// The current directory is the process's, and the picker moves it to the folder being browsed:
+// the first picker to open notes it and pins the log there, the last one to close puts it back
+// and unpins the log. Two dialogs on two threads may each show a picker.
+struct PickerFolder {
+  SRWLOCK lock = SRWLOCK_INIT;
+  int open = 0;                  // pickers shown now; the rest is written by the first of them
+  char previous[MAX_PATH] = {};  // the current directory before it
+  bool kept = false;             // `previous` holds it
+};
+
+PickerFolder g_pickerFolder;
+
+void PickerOpening() {
+  AcquireSRWLockExclusive(&g_pickerFolder.lock);
+  if (g_pickerFolder.open++ == 0) {
+    const DWORD length = GetCurrentDirectoryA(sizeof g_pickerFolder.previous,
+                                              g_pickerFolder.previous);
+    g_pickerFolder.kept = length > 0 && length < sizeof g_pickerFolder.previous;
+    PinLogFolder();
+  }
+  ReleaseSRWLockExclusive(&g_pickerFolder.lock);
+}
+
+void PickerClosed() {
+  AcquireSRWLockExclusive(&g_pickerFolder.lock);
+  if (--g_pickerFolder.open == 0) {
+    // Restored before the unpin, so that no line goes to the folder last browsed.
+    if (g_pickerFolder.kept) SetCurrentDirectoryA(g_pickerFolder.previous);
+    UnpinLogFolder();
+  }
+  ReleaseSRWLockExclusive(&g_pickerFolder.lock);
+}
+
 }  // namespace
 
 int32_t PickFile(const char* title, HWND owner, char* out, size_t outBytes, uint32_t flags) {
@@ -57,10 +91,9 @@ int32_t PickFile(const char* title, HWND owner, char* out, size_t outBytes, uint
   // hold for the open dialog), and the host's current directory is where the log goes.
   const GetOpenFileNameFn openFileDialog = OpenFileDialog();
   if (openFileDialog == nullptr) return 0;
-  char previous[MAX_PATH] = {};
-  const DWORD kept = GetCurrentDirectoryA(sizeof previous, previous);
+  PickerOpening();
   const BOOL chosen = openFileDialog(&dialog);
-  if (kept > 0 && kept < sizeof previous) SetCurrentDirectoryA(previous);
+  PickerClosed();
   if (!chosen) return 0;
 
   const size_t bytes = std::strlen(fileName) + 1;

@@ -20,6 +20,7 @@ struct LogState {
   std::atomic<int32_t> loggingFlag{0};  // nonzero: lines are written
   bool started = false;                 // the file was created since the last CloseLog
   uint32_t startTick = 0;               // GetTickCount when the file was created
+  char pinnedPath[MAX_PATH] = {};       // the log's full path while pinned, else empty
 };
 
 LogState g_log;
@@ -39,6 +40,11 @@ class LogLock {
 
 LogLock g_logLock;
 
+// The file each line goes to; expects g_logLock held.
+const char* LogFilePathLocked() {
+  return g_log.pinnedPath[0] != '\0' ? g_log.pinnedPath : kLogFileName;
+}
+
 bool LoggingOn() { return g_log.loggingFlag.load(std::memory_order_acquire) != 0; }
 
 // Opens, appends and closes. A file that cannot be opened loses this line only.
@@ -54,7 +60,7 @@ void AppendLine(const char* text) {
     FormatLogLine(out, static_cast<size_t>(length) + 1, seconds, text);
   }
   // Text mode: the C runtime turns each "\n" into CR LF.
-  if (FILE* file = std::fopen(kLogFileName, "at")) {
+  if (FILE* file = std::fopen(LogFilePathLocked(), "at")) {
     std::fputs(out, file);
     std::fclose(file);
   }
@@ -64,10 +70,10 @@ void AppendLine(const char* text) {
 // Creates the file when no run is started, then writes "Log Open".
 void StartLogLocked() {
   if (!g_log.started) {
-    DeleteFileA(kLogFileName);
+    DeleteFileA(LogFilePathLocked());
     // Created now, empty, and closed at once. If it cannot be created the run still counts as
     // started: its lines are then lost one by one, as any line whose open fails.
-    if (FILE* file = std::fopen(kLogFileName, "wt")) std::fclose(file);
+    if (FILE* file = std::fopen(LogFilePathLocked(), "wt")) std::fclose(file);
     g_log.startTick = GetTickCount();
     g_log.started = true;
   }
@@ -84,6 +90,19 @@ void LogLineLocked(const char* text) {
 void SetLoggingFlag(int32_t flag) { g_log.loggingFlag.store(flag, std::memory_order_release); }
 
 int32_t LoggingFlag() { return g_log.loggingFlag.load(std::memory_order_acquire); }
+
+void PinLogFolder() {
+  std::lock_guard<LogLock> hold(g_logLock);
+  const DWORD length = GetFullPathNameA(kLogFileName, sizeof g_log.pinnedPath, g_log.pinnedPath,
+                                        nullptr);
+  // A folder whose path does not fit stays unpinned: its lines follow the current directory.
+  if (length == 0 || length >= sizeof g_log.pinnedPath) g_log.pinnedPath[0] = '\0';
+}
+
+void UnpinLogFolder() {
+  std::lock_guard<LogLock> hold(g_logLock);
+  g_log.pinnedPath[0] = '\0';
+}
 
 void StartLog() {
   if (!LoggingOn()) return;

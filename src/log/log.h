@@ -21,6 +21,13 @@ void LogLine(const char* text);
 // Writes "Log Close" and ends the run, so the next StartLog begins a fresh file.
 void CloseLog();
 
+// While the driver's own file picker is up it moves the current directory to the folder being
+// browsed. Between PinLogFolder and UnpinLogFolder the lines go to the log file of the folder
+// that was current at the pin, not to one in each folder the user passes; after the unpin they
+// follow the current directory again.
+void PinLogFolder();
+void UnpinLogFolder();
+
 // The logging flag: nonzero means lines are written. Read and written atomically, since the
 // vendor's callback thread reads it on every frame signal.
 void SetLoggingFlag(int32_t flag);
