@@ -153,9 +153,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The log's own words, not only its name.
         FailureCase{"OpenFailsWithLogging", DriverCopy::kReal, false, true, "", kExitOpenFailed,
                     {"OpenDriver failed (result 1, DeviceError 1)", "the driver's log says why: ",
-                     "\\Grabber_logfile.txt:", "\n    Time  0.0", " => Missing multicam.dll"}},
+                     "\\Grabber_logfile.txt:", "\n    Time  0.0", " => Missing multicam.dll",
+                     "Windows did not find it where it looks", "it is not beside the driver either"}},
         FailureCase{"OpenFailsWithoutLogging", DriverCopy::kReal, false, false, "", kExitOpenFailed,
-                    {"OpenDriver failed (result 1, DeviceError 1)", "logging is off", "--config"}},
+                    {"OpenDriver failed (result 1, DeviceError 1)", "the board library multicam.dll",
+                     "logging is off", "--config"}},
         // What the picture needs is known right after the open: nothing is grabbed for it.
         FailureCase{"PictureFolderMissing", DriverCopy::kReal, true, false,
                     "--frames 1 --out \"no such folder\\frame.png\"", kExitWriteFailed,
@@ -279,6 +281,24 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr, IDOK, "Configuration: OK", "Mono16_640x480.cam", "1.000000", false,
                    "Frame     640 x 480 pixels, 16 bits per pixel"}),
     [](const ::testing::TestParamInfo<ConfigCase>& info) { return std::string(info.param.name); });
+
+// A host that loads the driver by path from another folder: the board library beside the
+// driver is not found, since Windows searches the host's folders, and the tool says so.
+TEST_F(GrabHostTest, BoardBesideADriverInAnotherFolderIsNotFoundAndTheToolSaysWhy) {
+  ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kNone, false));
+  const std::string other = folder_ / "driver\\";
+  ASSERT_TRUE(CreateDirectoryA(other.c_str(), nullptr));
+  ASSERT_TRUE(CopyFileA((ExecutableFolder() + "Vorquill.dll").c_str(), (other + "Vorquill.dll").c_str(), FALSE));
+  ASSERT_TRUE(CopyFileA((BoardFolder() + "multicam.dll").c_str(), (other + "multicam.dll").c_str(), FALSE));
+  const GrabRun run = RunGrab(folder_, "--dll driver\\Vorquill.dll");
+  ASSERT_TRUE(run.finished) << run.output;
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitOpenFailed)) << run.output;
+  for (const std::string& text : {std::string("Windows did not find it where it looks for a program's DLLs"),
+                                  std::string("the program's folder ") + folder_.path(),
+                                  "the driver's own folder " + other + " is not among them"}) {
+    EXPECT_TRUE(Contains(run.output, text)) << text << "\n" << run.output;
+  }
+}
 
 TEST_F(GrabHostTest, LogPointedToOnOpenFailureIsTheDriversOwn) {
   ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, false));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "board_search.h"
 #include "clock_ms.h"
 #include "driver_exports.h"
 #include "exit_codes.h"
@@ -71,10 +72,8 @@ bool ReadLogOfThisRun(const FILETIME& runStart, std::string* path, std::string* 
   return true;
 }
 
-void ReportOpenFailure(const DriverExports& driver, int32_t result, const FILETIME& runStart) {
-  std::fflush(stdout);  // the lines printed so far come first in a log of both streams
-  std::fprintf(stderr, "vorquill-grab: OpenDriver failed (result %d, DeviceError %d)\n", static_cast<int>(result),
-               static_cast<int>(driver.DeviceError()));
+// What the driver's log of this run says about the failed open.
+void ReportOpenLog(const FILETIME& runStart) {
   std::string log;
   std::string text;
   if (!ReadLogOfThisRun(runStart, &log, &text)) {
@@ -87,6 +86,16 @@ void ReportOpenFailure(const DriverExports& driver, int32_t result, const FILETI
   const std::vector<std::string> reasons = OpenFailureReasons(text);
   std::fprintf(stderr, "  the driver's log says why: %s%s\n", log.c_str(), reasons.empty() ? "" : ":");
   for (const std::string& line : reasons) std::fprintf(stderr, "    %s\n", line.c_str());
+}
+
+void ReportOpenFailure(const DriverExports& driver, const std::string& driverPath, int32_t result,
+                       const FILETIME& runStart) {
+  std::fflush(stdout);  // the lines printed so far come first in a log of both streams
+  std::fprintf(stderr, "vorquill-grab: OpenDriver failed (result %d, DeviceError %d)\n", static_cast<int>(result),
+               static_cast<int>(driver.DeviceError()));
+  ReportOpenLog(runStart);
+  // The driver looks for the board library with this process's search, not in its own folder.
+  std::fputs(BoardLibraryNotFound(driverPath).c_str(), stderr);
 }
 
 // An open can succeed on the board's own settings after the board refused a step (a camera
@@ -226,12 +235,12 @@ int RunConfig(const DriverExports& driver) {
   return kExitFailure;
 }
 
-int RunGrab(const DriverExports& driver, const GrabOptions& options) {
+int RunGrab(const DriverExports& driver, const std::string& driverPath, const GrabOptions& options) {
   const FILETIME runStart = StartOfRun();
   PrintIdentity(driver);
   const int32_t opened = driver.OpenDriver();
   if (opened != 0) {
-    ReportOpenFailure(driver, opened, runStart);
+    ReportOpenFailure(driver, driverPath, opened, runStart);
     return kExitOpenFailed;
   }
   WarnOfRefusedSteps(runStart);
@@ -257,7 +266,7 @@ int RunGrab(const DriverExports& driver, const GrabOptions& options) {
     driver.CloseDriver();
     return kExitWriteFailed;
   }
-  const size_t bufferBytes = VQ_FRAME_BUFFER_BYTES(g.width, g.height, g.bitDepth);
+  const size_t bufferBytes = VqReadFrameBytes(&driver);
   std::vector<uint8_t> buffer;
   try {
     buffer.resize(bufferBytes);
@@ -319,7 +328,7 @@ int main(int argc, char** argv) {
     default:
       break;
   }
-  const int code = options.config ? RunConfig(driver) : RunGrab(driver, options);
+  const int code = options.config ? RunConfig(driver) : RunGrab(driver, dllPath, options);
   std::fflush(stdout);
   VqUnloadDriver(&driver);
   return code;
