@@ -59,6 +59,11 @@ struct Rig {
     return SimReset && SimSetOption && SimGetCounter;
   }
 
+  // The settings the next Open reads: logging on or off.
+  void SetLogging(bool on) const {
+    WritePrivateProfileStringA("Settings", "Logging", on ? "1" : "0", (folder + "VORQUILL.ini").c_str());
+  }
+
   bool Open(const FrameFormat& format) {
     SimReset();
     SimSetOption("Width", format.width);
@@ -77,6 +82,7 @@ struct Rig {
     SetCurrentDirectoryA(ExecutableFolder().c_str());
     DeleteFileA((folder + "Vorquill.dll").c_str());
     DeleteFileA((folder + "VORQUILL.ini").c_str());
+    DeleteFileA((folder + "Grabber_logfile.txt").c_str());
     RemoveDirectoryA(folder.c_str());
   }
 };
@@ -114,6 +120,34 @@ void BenchReadFrame(Rig& rig, const FrameFormat& format) {
   rig.driver.CloseDriver();
 }
 
+// ReadFrame with logging on (five lines per call, each opening, appending to and closing the
+// log file) and off, each against memcpy of the same bytes in its own open.
+void BenchLoggedReadFrame(Rig& rig, const FrameFormat& format, const char* name) {
+  const size_t outBytes = OutputBytes(format);
+  std::vector<uint8_t> dst(outBytes);
+  std::vector<uint8_t> src(outBytes, 0x5A);
+  std::printf("  %s: %dx%d, %d byte(s) per pixel, %zu output bytes\n", name, format.width,
+              format.height, format.bytesPerPixel, outBytes);
+  for (const bool logging : {false, true}) {
+    rig.SetLogging(logging);
+    if (!rig.Open(format)) {
+      std::printf("    the driver did not open on this format\n");
+      rig.driver.CloseDriver();
+      continue;
+    }
+    const std::vector<Candidate> candidates = {
+        {"memcpy", [&] { std::memcpy(dst.data(), src.data(), outBytes); }},
+        {logging ? "ReadFrame, logging on" : "ReadFrame, logging off",
+         [&] { rig.driver.ReadFrame(dst.data()); }}};
+    const std::vector<double> seconds = MedianSecondsPerCall(candidates, 5, 0.05);
+    PrintRates(candidates, seconds, outBytes);
+    std::printf("    %-22s %8.1f us per call\n", candidates[1].label.c_str(), seconds[1] * 1e6);
+    rig.driver.CloseDriver();
+    DeleteFileA((rig.folder + "Grabber_logfile.txt").c_str());
+  }
+  rig.SetLogging(false);
+}
+
 double Microseconds(LARGE_INTEGER ticks) {
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
@@ -148,6 +182,42 @@ void BenchSnapshotLatency(Rig& rig) {
               latencies.size());
 }
 
+double ThreadSeconds() {
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+  const auto value = [](const FILETIME& t) {
+    return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
+  };
+  return value(kernel) + value(user);
+}
+
+// Snapshot polls until the frame or 300 ms: processor time of the calling thread over the wall
+// time of 100 snapshots, with the board 20 ms from grab to frame (a 50 fps camera).
+void BenchSnapshotProcessor(Rig& rig) {
+  std::printf("Processor time of the thread in Snapshot, 100 snapshots 20 ms apart\n");
+  if (!rig.Open({640, 480, 1})) {
+    std::printf("  the driver did not open\n");
+    return;
+  }
+  rig.SimSetOption("FrameDelayMs", 20);
+  LARGE_INTEGER start, end;
+  const double cpuStart = ThreadSeconds();
+  QueryPerformanceCounter(&start);
+  int delivered = 0;
+  for (int i = 0; i < 100; ++i) {
+    rig.driver.Snapshot();
+    if (rig.driver.DeviceError() == VQ_ERROR_NONE) ++delivered;
+  }
+  QueryPerformanceCounter(&end);
+  const double cpu = ThreadSeconds() - cpuStart;
+  LARGE_INTEGER span;
+  span.QuadPart = end.QuadPart - start.QuadPart;
+  const double wall = Microseconds(span) * 1e-6;
+  rig.driver.CloseDriver();
+  std::printf("  %d of 100 frames, %.2f s of processor time in %.2f s (%.0f%% of one processor)\n",
+              delivered, cpu, wall, wall > 0 ? 100.0 * cpu / wall : 0.0);
+}
+
 }  // namespace
 
 void RunDriverBench() {
@@ -160,4 +230,9 @@ void RunDriverBench() {
               "(ratio: GB/s over memcpy GB/s of the same output bytes)\n");
   for (const FrameFormat& format : kBenchFormats) BenchReadFrame(rig, format);
   BenchSnapshotLatency(rig);
+  BenchSnapshotProcessor(rig);
+  std::printf("ReadFrame with the driver's log on and off (ratio: GB/s over memcpy GB/s)\n");
+  BenchLoggedReadFrame(rig, {1004, 1004, 3}, "the default camera");
+  BenchLoggedReadFrame(rig, {128, 96, 3}, "the 2000 fps camera");
+  BenchLoggedReadFrame(rig, {640, 480, 1}, "640x480 grey");
 }
