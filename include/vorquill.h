@@ -13,7 +13,9 @@
  *   - Text exports copy with fixed-length semantics: at most `length` bytes are written; a
  *     shorter text is followed by zero bytes up to `length`; a text of `length` bytes or more
  *     is cut at `length` bytes WITHOUT a terminating zero. A null buffer, a length of 0 or a
- *     negative length writes nothing. The buffer pointer is returned as given.
+ *     negative length writes nothing. The buffer pointer is returned as given. For a string
+ *     that is always terminated, pass one byte less than the buffer holds and zero that last
+ *     byte:  char name[64]; name[63] = 0; GetDriverName(name, 63);
  *   - The driver never shows anything but the configuration dialog, never throws through an
  *     export, and reports failures only through results, DeviceError and its log file
  *     "Grabber_logfile.txt" (written in the host's current directory while logging is on).
@@ -57,11 +59,35 @@
  *   if (VqLoadDriver(&d, "C:\\apps\\Vorquill.dll") != VQ_LOAD_OK) puts(d.message);
  *   d.OpenDriver();                             // 0 = opened
  *   d.GetFrameInfo(&w, &h, &bits, &depth);
- *   buffer = malloc(VQ_FRAME_BUFFER_BYTES(w, h, bits));
+ *   size = VqReadFrameBytes(&d);                // VQ_FRAME_BUFFER_BYTES(w, h, bits)
+ *   buffer = malloc(size);
  *   d.Snapshot();                               // DeviceError() == VQ_ERROR_SNAPSHOT_TIMEOUT on time-out
  *   n = d.ReadFrame(buffer);                    // bytes written, 0 when no frame yet
+ *   if (d.ShowConfigForm(owner) == 1) {         // OK reopens on the chosen camera file:
+ *     d.GetFrameInfo(&w, &h, &bits, &depth);    // the frame size may have changed
+ *     size = VqReadFrameBytes(&d);              // size the buffer again before the next read
+ *     buffer = realloc(buffer, size);
+ *   }
  *   d.CloseDriver();
  *   VqUnloadDriver(&d);
+ *
+ * The board library
+ *   OpenDriver loads "multicam.dll" by name, so Windows looks for it as for any DLL the host
+ *   process loads: the host program's folder, the system folders, the current folder and the
+ *   folders on PATH. The folder of Vorquill.dll is NOT searched. A host that loads the driver
+ *   by path from a folder of its own gets "Missing multicam.dll" in the log (and
+ *   VQ_ERROR_OPEN_FAILED) although the library lies beside the driver: the host, or its
+ *   installer, puts multicam.dll beside the host program or in a folder on PATH.
+ *
+ * What logging costs
+ *   Logging is on until the configuration dialog's "Log On" is cleared or the INI file says
+ *   Logging=0 (see "Settings and log"). Each log line opens, appends to and closes the log
+ *   file; a ReadFrame writes five lines, GetFrameInfo three, every frame signal one (on the
+ *   board's thread). Measured under Wine on the simulated board ("vorquill-bench driver", four
+ *   runs on a shared machine): a ReadFrame took 0.34 to 1.65 ms with logging on, whatever the
+ *   frame, against 0.08 ms with it off for a 1004 x 1004 colour frame, 5 to 7 us for 640 x 480 grey
+ *   and under 1 us for 128 x 96 colour. A host that reads many frames a second turns logging
+ *   off.
  *
  * Settings and log
  *   The settings live in the INI file named after the DLL in upper case with ".ini", beside it
@@ -159,7 +185,13 @@ typedef BOOL(WINAPI* VqDllMainFn)(HINSTANCE module, DWORD reason, LPVOID reserve
    opens the board on the camera file, allocates three frame buffers and starts acquisition.
    Returns 0 when opened; 1 when already open (nothing else happens, last error unchanged);
    1 when the open failed twice (last error VQ_ERROR_OPEN_FAILED, the driver stays closed and
-   holds nothing: a later OpenDriver starts clean). When the board refuses a step (the camera
+   holds nothing: a later OpenDriver starts clean). DeviceReady tells the two 1s apart:
+     if (d.OpenDriver() != 0) {
+       if (d.DeviceReady() == 1) { ... already open: use it ... }
+       else { ... failed: d.DeviceError() is VQ_ERROR_OPEN_FAILED, the log says why ... }
+     }
+   A missing board library fails the open: see "The board library" above for where it is
+   looked for. When the board refuses a step (the camera
    file, say) the open can still succeed on the board's own settings: only the log shows it,
    as a line with a nonzero status such as "McSetParamStr -4  NoSuch.cam". */
 
@@ -183,8 +215,9 @@ typedef BOOL(WINAPI* VqDllMainFn)(HINSTANCE module, DWORD reason, LPVOID reserve
    "Quorvane". */
 
 /* char* GetDriverVersion(char* buffer, int32_t length)
-   The FileVersion of the DLL's own version resource, "V1.00.0" for this build. The buffer is
-   left untouched when the DLL has no version information. */
+   The FileVersion of the DLL's own version resource: "V", the major version, ".", the minor
+   version in two digits, ".", the patch. The buffer is left untouched when the DLL has no
+   version information. */
 
 /* char* GetDeviceName(char* buffer, int32_t length)
    The board's name as the vendor library reported it at the last open: at most 15 characters
@@ -198,7 +231,12 @@ typedef BOOL(WINAPI* VqDllMainFn)(HINSTANCE module, DWORD reason, LPVOID reserve
 /* void GetFrameInfo(int32_t* width, int32_t* height, int32_t* bit_depth, int32_t* frame_depth)
    Open driver: writes frame width (pixels), height (lines), bit depth (8 x bytes per pixel) and
    frame depth (1 for 1 or 2 bytes per pixel, 3 otherwise) and sets the last error to 0. A null
-   pointer is skipped. Closed driver: writes nothing, last error unchanged. */
+   pointer is skipped. Closed driver: writes nothing, last error unchanged.
+   The geometry is the camera file's: it stays as it is from OpenDriver to CloseDriver, except
+   that an OK in the configuration dialog reopens the channel on the chosen camera file and may
+   change it. Call GetFrameInfo again after every ShowConfigForm (or before each ReadFrame) and
+   size the buffer from it; that call is also what lets ReadFrame write again after a change
+   (see ReadFrame). */
 
 /* int32_t ReadFrame(uint8_t* destination)
    Copies the newest frame into `destination`, which must hold VQ_FRAME_BUFFER_BYTES(width,
@@ -207,6 +245,13 @@ typedef BOOL(WINAPI* VqDllMainFn)(HINSTANCE module, DWORD reason, LPVOID reserve
    (the board's B, G, R becomes R, G, B; a fourth byte is dropped). Returns the bytes written:
    the frame size, or 3 x width x height for colour frames, and 0 when the driver is closed, no
    frame has arrived since the open, or `destination` is null. Always sets the last error to 0.
+
+   After a configuration dialog's OK that changed the frame geometry, ReadFrame writes nothing
+   and returns 0 until the host has called GetFrameInfo once (the log says "Read Refused  Frame
+   Size Changed" with the new width, height and bit depth): a buffer sized for the old frame is
+   never written past, even when the OK came on another thread between the host's GetFrameInfo
+   and its ReadFrame. A host that never shows the dialog, or whose OK keeps the geometry, sees
+   no change.
 
    "Newest" is the frame the board reported last, whenever it came: ReadFrame never waits and
    never uses a frame up. Called again without a grab in between it delivers the same frame
@@ -235,7 +280,11 @@ typedef BOOL(WINAPI* VqDllMainFn)(HINSTANCE module, DWORD reason, LPVOID reserve
 
 /* void Snapshot(void)
    Grabs one frame and waits up to 300 ms for it. Last error 0 when the frame arrived,
-   VQ_ERROR_SNAPSHOT_TIMEOUT when it did not. Then ReadFrame delivers it. */
+   VQ_ERROR_SNAPSHOT_TIMEOUT when it did not. Then ReadFrame delivers it. The wait polls on the
+   calling thread with a zero-length Sleep between checks, so it keeps one processor busy
+   until the frame comes or the 300 ms are up (measured: 100 snapshots of a board 20 ms from
+   grab to frame, 2.02 s of the thread's processor time in 2.03 s). A host that must leave the
+   processor free grabs with ASyncCapture and polls ASyncStatus at its own pace. */
 
 /* void ASyncCapture(void)
    Starts a grab and returns at once; poll ASyncStatus. Last error 0. */
@@ -254,7 +303,11 @@ typedef BOOL(WINAPI* VqDllMainFn)(HINSTANCE module, DWORD reason, LPVOID reserve
    camera file and switches logging. OK saves both to the INI file beside the DLL (see "Settings
    and log" above) and, while the driver is open, reopens the channel on the new camera file
    (last error VQ_ERROR_OPEN_FAILED if that reopen fails; the driver stays open until
-   CloseDriver). Returns 1 after OK, 0 after Cancel, -1 when the dialog cannot be created. Any
+   CloseDriver). The new camera file may have another frame size: after a 1, call GetFrameInfo
+   (or VqReadFrameBytes) and size the buffer again; until then a ReadFrame after a change of
+   size returns 0 and writes nothing. While the dialog's file picker is open, the driver's log
+   lines stay in the log of the folder that was current when it opened, although the picker
+   moves the current directory while it browses; it puts it back when it closes. Returns 1 after OK, 0 after Cancel, -1 when the dialog cannot be created. Any
    state; last error otherwise unchanged. Before the first OpenDriver it reads the INI file
    itself, so it shows the stored settings (a fresh installation's: A202k_P48SC.cam, logging
    on) and OK without a change keeps them. */
