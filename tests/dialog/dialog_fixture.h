@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "board_library.h"
 #include "dialog_user.h"
 #include "driver_library.h"
 
@@ -64,4 +65,27 @@ class ConfigDialogTest : public DriverTest {
     EXPECT_TRUE(WriteWholeFile(path, "Width=64\r\nHeight=48\r\nBytesPerPixel=1\r\n"));
     return path;
   }
+};
+
+// A dialog test with the simulated board loaded by the test before the driver opens it, so the
+// driver uses this copy and the test can steer it.
+class BoardDialogTest : public ConfigDialogTest {
+ protected:
+  void SetUp() override {
+    ConfigDialogTest::SetUp();
+    ASSERT_TRUE(board_.loaded());
+    board_.Reset();
+  }
+  void TearDown() override {
+    if (driver_->DeviceReady() == 1) driver_->CloseDriver();
+  }
+
+  // Opens the driver on `camera` with logging on.
+  void OpenOn(const std::string& camera) {
+    ASSERT_TRUE(WriteWholeFile(IniPath(), "[Settings]\r\nCamera File=" + camera +
+                                              "\r\nLogging=1\r\n"));
+    ASSERT_EQ(driver_->OpenDriver(), 0);
+  }
+
+  BoardLibrary board_;
 };

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "board_library.h"
 #include "dialog_fixture.h"
+#include "dialog_search.h"
 #include "log_file.h"
 
 namespace {
@@ -30,57 +30,7 @@ std::string CurrentFolder() {
   return path;
 }
 
-struct DialogList {
-  DWORD processId;
-  std::vector<HWND> found;
-};
-
-BOOL CALLBACK AddConfigDialog(HWND window, LPARAM param) {
-  auto* list = reinterpret_cast<DialogList*>(param);
-  DWORD process = 0;
-  GetWindowThreadProcessId(window, &process);
-  char className[64] = {};
-  char caption[64] = {};
-  GetClassNameA(window, className, sizeof className);
-  GetWindowTextA(window, caption, sizeof caption);
-  if (process == list->processId && std::string(className) == "#32770" &&
-      std::string(caption) == kConfigCaption && IsWindowVisible(window)) {
-    list->found.push_back(window);
-  }
-  return TRUE;
-}
-
-// The configuration dialogs of this process, once `count` are shown (or what is shown after
-// 15 seconds).
-std::vector<HWND> WaitForConfigDialogs(size_t count) {
-  DialogList list{GetCurrentProcessId(), {}};
-  for (DWORD start = GetTickCount(); GetTickCount() - start < 15000; Sleep(20)) {
-    list.found.clear();
-    EnumWindows(AddConfigDialog, reinterpret_cast<LPARAM>(&list));
-    if (list.found.size() >= count) break;
-  }
-  return list.found;
-}
-
-class DialogThreadsTest : public ConfigDialogTest {
- protected:
-  void SetUp() override {
-    ConfigDialogTest::SetUp();
-    ASSERT_TRUE(board_.loaded());
-    board_.Reset();
-  }
-  void TearDown() override {
-    if (driver_->DeviceReady() == 1) driver_->CloseDriver();
-  }
-
-  void OpenOn(const std::string& camera) {
-    ASSERT_TRUE(WriteWholeFile(IniPath(), "[Settings]\r\nCamera File=" + camera +
-                                              "\r\nLogging=1\r\n"));
-    ASSERT_EQ(driver_->OpenDriver(), 0);
-  }
-
-  BoardLibrary board_;
-};
+using DialogThreadsTest = BoardDialogTest;
 
 // The picker moves the current directory to the folder it shows. The board's callback logs a
 // line per frame meanwhile: each must reach the real log, none a log of the folder browsed.
@@ -141,7 +91,7 @@ TEST_F(DialogThreadsTest, TwoDialogsAtOnceStoreOneOfTheTwoCamerasWhole) {
     int32_t results[2] = {-2, -2};
     std::thread first([&] { results[0] = driver_->ShowConfigForm(nullptr); });
     std::thread second([&] { results[1] = driver_->ShowConfigForm(nullptr); });
-    const std::vector<HWND> dialogs = WaitForConfigDialogs(2);
+    const std::vector<HWND> dialogs = WaitForProcessDialogs(GetCurrentProcessId(), kConfigCaption, 2);
     const bool both = dialogs.size() == 2;
     if (both) {
       SetControlText(dialogs[0], kCameraFileText, round % 2 == 0 ? shortName : longName);

@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "board_library.h"
 #include "dialog_fixture.h"
 #include "expected_frame.h"
 #include "log_file.h"
@@ -72,23 +71,11 @@ size_t Count(const std::vector<std::string>& lines, const std::string& prefix) {
   }));
 }
 
-// The board loaded by the test before the driver opens it, so the driver uses this copy.
-class FrameSizeAfterOkTest : public ConfigDialogTest {
+class FrameSizeAfterOkTest : public BoardDialogTest {
  protected:
   void SetUp() override {
-    ConfigDialogTest::SetUp();
+    BoardDialogTest::SetUp();
     SetUnhandledExceptionFilter(ReportFault);
-    ASSERT_TRUE(board_.loaded());
-    board_.Reset();
-  }
-  void TearDown() override {
-    if (driver_->DeviceReady() == 1) driver_->CloseDriver();
-  }
-
-  void OpenOn(const std::string& camera) {
-    ASSERT_TRUE(WriteWholeFile(IniPath(), "[Settings]\r\nCamera File=" + camera +
-                                              "\r\nLogging=1\r\n"));
-    ASSERT_EQ(driver_->OpenDriver(), 0);
   }
 
   // The user types `camera` into the dialog and presses OK.
@@ -111,8 +98,6 @@ class FrameSizeAfterOkTest : public ConfigDialogTest {
     ASSERT_EQ(driver_->ReadFrame(buffer.data()), static_cast<int32_t>(expected.size()));
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), buffer.data()));
   }
-
-  BoardLibrary board_;
 };
 
 struct CameraChange {
