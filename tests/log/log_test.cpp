@@ -172,6 +172,25 @@ TEST_F(LogRun, LinesFollowTheCurrentDirectory) {
   EXPECT_EQ(LogMessages(other / kLog), (Lines{"there"}));
 }
 
+// While pinned (the file picker is up) the lines stay in the folder of the pin, also a fresh
+// run's; once unpinned they follow the current directory again.
+TEST_F(LogRun, PinnedLinesStayInThePinnedFolder) {
+  TempFolder other;
+  LogLine("here");
+  PinLogFolder();
+  {
+    CurrentDirectory moved(other.path());
+    LogLine("pinned");
+    CloseLog();
+    LogLine("fresh run, pinned");
+    UnpinLogFolder();
+    LogLine("there");
+  }
+  LogLine("back");
+  EXPECT_EQ(Messages(), (Lines{"Log Open", "fresh run, pinned", "back"}));
+  EXPECT_EQ(LogMessages(other / kLog), (Lines{"there"}));
+}
+
 TEST_F(LogRun, FileThatCannotBeOpenedLosesOnlyItsLines) {
   // A folder of the log's name: the file can be neither created nor opened here.
   TempFolder blocked;
