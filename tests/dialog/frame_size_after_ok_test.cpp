@@ -191,6 +191,7 @@ TEST_F(FrameSizeAfterOkTest, GrabThreadAndDialogRacingThroughCameraChangesNeverO
       const size_t bytes = VqReadFrameBytes(driver_.operator->());
       if (bytes == 0) continue;  // between a failed reopen and the next; none is expected
       const GuardedBuffer buffer(bytes);
+      Sleep(1);  // other work between the query and the read: an OK may land here
       driver_->Snapshot();
       const int32_t got = driver_->ReadFrame(buffer.data());
       if (got > static_cast<int32_t>(bytes)) ++tally.overruns;
@@ -209,6 +210,8 @@ TEST_F(FrameSizeAfterOkTest, GrabThreadAndDialogRacingThroughCameraChangesNeverO
   EXPECT_EQ(tally.overruns.load(), 0);
   EXPECT_GE(tally.frames.load(), 40);
   EXPECT_TRUE(board_.Violations().empty()) << board_.Violations().front();
+  std::printf("20 camera changes: %d frames read, %d reads refused after a change\n",
+              tally.frames.load(), tally.refused.load());
   RecordProperty("refused", tally.refused.load());
 }
 
