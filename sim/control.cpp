@@ -33,7 +33,9 @@ constexpr OptionEntry kOptions[] = {
     {"Continuous", &BoardOptions::continuous, 0, 1},
 };
 
-constexpr int32_t kDefaultJournalLimit = 100000;
+// Off unless asked for (SimSetOption or VQ_SIM_OPTIONS): a board streaming for hours in the
+// trial kit would otherwise fill its memory with lines nobody reads.
+constexpr int32_t kDefaultJournalLimit = 0;
 constexpr size_t kLongestBoardName = 255;
 
 int32_t CopyOut(const std::string& text, char* out, int32_t capacity) {

@@ -25,7 +25,7 @@
 //   McGetSignalInfo(h, n, &?)  -- each "-> s" as well; signal codes there are decimal.
 // Each signal the board sends is journaled just before the callback runs, as
 //   Signal(context, channel#N, code, buffer#N)
-// with the record's fields in order. Lines past the limit (JournalLimit, default 100000) drop
+// with the record's fields in order. Lines past the limit (JournalLimit, default 0: none kept) drop
 // the oldest ones.
 #include "journal.h"
 
@@ -41,7 +41,7 @@ constexpr size_t kViolationsKept = 1000;
 struct JournalState {
   SRWLOCK lock = SRWLOCK_INIT;  // taken after g_board.lock when both are held
   std::deque<std::string> lines;
-  size_t limit = 100000;
+  size_t limit = 0;  // off until asked for
   std::deque<std::string> violations;
   int32_t violationCount = 0;
 };

@@ -345,6 +345,19 @@ TEST_F(BoardTest, JournalIsBoundedClearedAndCopiedWithinCapacity) {
   EXPECT_TRUE(board_.Journal().empty()) << "a limit of 0 records nothing";
 }
 
+TEST_F(BoardTest, JournalIsOffUntilAskedFor) {
+  // The board's own reset, not the test library's, which turns the journal on again.
+  board_.Entry<void(__stdcall*)()>("SimReset")();
+  EXPECT_EQ(board_.Counter("JournalLimit"), 0);
+  ASSERT_EQ(mc_.OpenDriver(nullptr), kMcOk);
+  ASSERT_EQ(mc_.CloseDriver(), kMcOk);
+  EXPECT_TRUE(board_.Journal().empty());
+  ASSERT_EQ(board_.SetOption("JournalLimit", 10), 0);
+  ASSERT_EQ(mc_.OpenDriver(nullptr), kMcOk);
+  ASSERT_EQ(mc_.CloseDriver(), kMcOk);
+  EXPECT_EQ(board_.Journal().size(), 2u);
+}
+
 TEST_F(BoardTest, ResetForgetsEverythingAndNumbersAfresh) {
   OpenChannel("Rgb24_640x480.cam");
   board_.SetOption("FailCreateNm", 5);

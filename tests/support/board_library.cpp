@@ -42,7 +42,11 @@ BoardLibrary::BoardLibrary(const std::string& path) {
   getCounter_ = Entry<decltype(getCounter_)>("SimGetCounter");
   getViolations_ = Entry<decltype(getViolations_)>("SimGetViolations");
   if (!setOption_ || !setText_ || !getJournal_ || !clearJournal_ || !getCounter_ || !getViolations_) reset_ = nullptr;
+  TurnJournalOn();
 }
+
+// The board keeps no journal unless asked: the tests read it, so they ask.
+void BoardLibrary::TurnJournalOn() const { SetOption("JournalLimit", kTestJournalLimit); }
 
 BoardLibrary::~BoardLibrary() {
   if (module_ != nullptr) FreeLibrary(module_);
@@ -54,6 +58,7 @@ FARPROC BoardLibrary::Find(const char* name) const {
 
 void BoardLibrary::Reset() const {
   if (reset_) reset_();
+  TurnJournalOn();
 }
 
 int BoardLibrary::SetOption(const std::string& name, int32_t value) const {

@@ -16,6 +16,9 @@
 std::string DefaultBoardPath();  // BoardFolder() + "multicam.dll"
 std::string MissingEntryBoardPath();  // the variant without _McStopAcq@0
 
+// Journal lines a test's board keeps (the board's own default keeps none).
+inline constexpr int32_t kTestJournalLimit = 100000;
+
 class BoardLibrary {
  public:
   explicit BoardLibrary(const std::string& path = DefaultBoardPath());
@@ -27,6 +30,7 @@ class BoardLibrary {
   bool loaded() const { return module_ != nullptr && reset_ != nullptr; }
   HMODULE module() const { return module_; }
 
+  // SimReset, then the journal on again.
   void Reset() const;
   int SetOption(const std::string& name, int32_t value) const;
   int SetText(const std::string& name, const std::string& text) const;
@@ -43,6 +47,8 @@ class BoardLibrary {
   }
 
  private:
+  void TurnJournalOn() const;
+
   HMODULE module_ = nullptr;
   void(__stdcall* reset_)(void) = nullptr;
   int32_t(__stdcall* setOption_)(const char*, int32_t) = nullptr;
