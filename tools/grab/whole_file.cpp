@@ -1,5 +1,7 @@
 #include "whole_file.h"
 
+#include "output_file.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,21 +44,16 @@ std::string OpenFailure(const std::string& path, bool creating) {
 
 bool WriteFileWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
   const std::string temporary = path + ".part";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) {
-    *error = OpenFailure(path, true);
-    return false;
-  }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const int writeErrno = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    *error = "cannot write " + path + ": " + std::strerror(written ? errno : writeErrno);
+  OutputFile file;
+  if (!file.Create(temporary, error, path)) return false;
+  if (!file.Write(bytes.data(), bytes.size(), error) || !file.Close(error)) {
+    std::string ignored;
+    file.Close(&ignored);
     std::remove(temporary.c_str());
     return false;
   }
   if (!ReplaceWith(temporary, path)) {
-    *error = "cannot rename " + temporary + " to " + path;
+    *error = "cannot rename " + temporary + " to " + path + ": " + LastSystemError();
     std::remove(temporary.c_str());
     return false;
   }

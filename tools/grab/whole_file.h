@@ -12,7 +12,8 @@
 std::string OpenFailure(const std::string& path, bool creating);
 
 // Writes `bytes` to `path` through "PATH.part". On failure nothing is left under either name
-// and `error` says which step failed and why ("cannot write PATH: No space left on device").
+// and `error` says which step failed and the system's reason ("cannot write PATH: There is not
+// enough space on the disk (error 112)").
 bool WriteFileWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
 
 // Creates `folder` (with a trailing separator or not) and any missing folders above it, then
