@@ -2,11 +2,15 @@
 // is refused (main turns every refusal into exit code 2).
 #include "grab_options.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "exit_codes.h"
 
 namespace {
 
@@ -52,6 +56,11 @@ TEST_P(GrabOptionsTest, ParsesOrRefuses) {
   EXPECT_EQ(options.live, c.expected.live);
   EXPECT_EQ(options.record, c.expected.record);
   EXPECT_EQ(options.recordFormat, c.expected.recordFormat);
+  EXPECT_EQ(options.noDrop, c.expected.noDrop);
+  EXPECT_EQ(options.overwrite, c.expected.overwrite);
+  EXPECT_EQ(options.allowRefused, c.expected.allowRefused);
+  EXPECT_EQ(options.version, c.expected.version);
+  EXPECT_EQ(options.stats, c.expected.stats);
   EXPECT_EQ(options.rangeFixed, c.expected.rangeFixed);
   EXPECT_EQ(options.range.low, c.expected.range.low);
   EXPECT_EQ(options.range.high, c.expected.range.high);
@@ -132,6 +141,44 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"RangeWithoutColon", {"--live", "--range", "1000"}, "--range needs LO:HI", GrabOptions()},
         OptionsCase{"RangeNegative", {"--live", "--range", "-5:100"}, "--range needs LO:HI", GrabOptions()},
         OptionsCase{"RangeOneEndMissing", {"--live", "--range", "100:"}, "--range needs LO:HI", GrabOptions()},
+        OptionsCase{"RecordEveryFrameOverAnEarlierRun", {"--record", "f%d.bmp", "--no-drop", "--overwrite"}, nullptr,
+                    With([](GrabOptions* o) {
+                      o->record = "f%d.bmp";
+                      o->recordName = RecordName("f", ".bmp", 0);
+                      o->recordName.zeroPad = false;
+                      o->recordFormat = ImageFormat::kBmp;
+                      o->noDrop = o->overwrite = true;
+                    })},
+        // A stack needs no number; the files after a full one are numbered beside it.
+        OptionsCase{"RecordStack", {"--record", "C:\\runs\\a.TIFF"}, nullptr, With([](GrabOptions* o) {
+                      o->record = "C:\\runs\\a.TIFF";
+                      o->recordName = RecordName("C:\\runs\\a-", ".TIFF", 3);
+                      o->recordFormat = ImageFormat::kTiff;
+                    })},
+        OptionsCase{"StatsPrinted", {"--stats", "-", "--allow-refused"}, nullptr, With([](GrabOptions* o) {
+                      o->stats = "-";
+                      o->allowRefused = true;
+                    })},
+        OptionsCase{"Version", {"--version"}, nullptr, With([](GrabOptions* o) { o->version = true; })},
+        OptionsCase{"SlashQuestionIsHelp", {"--frames", "x", "/?"}, nullptr, With([](GrabOptions* o) { o->help = true; })},
+        OptionsCase{"OutTiff", {"--out", "page.tif"}, nullptr, With([](GrabOptions* o) {
+                      o->out = "page.tif";
+                      o->outFormat = ImageFormat::kTiff;
+                    })},
+        OptionsCase{"NoDropWithoutRecord", {"--no-drop"}, "--no-drop goes with --record", GrabOptions()},
+        OptionsCase{"OverwriteWithoutRecord", {"--overwrite"}, "--overwrite goes with --record", GrabOptions()},
+        OptionsCase{"VersionWithFrames", {"--version", "--frames", "2"}, "--version grabs nothing", GrabOptions()},
+        OptionsCase{"StatsWithoutValue", {"--stats"}, "--stats needs a value", GrabOptions()},
+        // Names Windows keeps for devices, in any case, with any extension, in any folder.
+        OptionsCase{"OutNul", {"--out", "NUL.png"}, "\"NUL.png\" is the name of a device", GrabOptions()},
+        OptionsCase{"OutCom1", {"--out", "shots\\COM1.bmp"}, "\"COM1.bmp\" is the name of a device", GrabOptions()},
+        OptionsCase{"OutAuxLowerCase", {"--out", "aux.png"}, "\"aux.png\" is the name of a device", GrabOptions()},
+        OptionsCase{"RecordInADeviceFolder", {"--record", "con/f%d.png"}, "\"con\" is the name of a device", GrabOptions()},
+        OptionsCase{"RecordNumberMakesADevice", {"--record", "lpt%d.ppm"}, "\"lpt1.ppm\" is the name of a device",
+                    GrabOptions()},
+        OptionsCase{"RecordWithAColon", {"--record", "shots/a:b-%d.png"}, "a \":\" only belongs after a drive letter",
+                    GrabOptions()},
+        OptionsCase{"StatsToPrn", {"--stats", "prn.csv"}, "\"prn.csv\" is the name of a device", GrabOptions()},
         OptionsCase{"RecordWithoutNumber", {"--record", "frame.png"}, "--record frame.png: needs a %d", GrabOptions()},
         OptionsCase{"RecordUnknownType", {"--record", "f%d.jpg"}, "unknown picture type", GrabOptions()},
         OptionsCase{"RecordWithoutValue", {"--record"}, "--record needs a value", GrabOptions()},
@@ -158,13 +205,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GrabUsage, DocumentsEveryOptionAndExitCode) {
   const std::string usage = GrabUsageText();
-  for (const char* option : {"--frames N", "--async", "--out FILE", "--live", "--range LO:HI", "--record PATTERN", "--quiet", "--info",
-                             "--config", "--dll PATH", "--help"}) {
-    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  for (const OptionEntry& option : kOptionList) {
+    const std::string shown = std::string("\n  ") + option.name + (*option.value ? std::string(" ") + option.value : "");
+    EXPECT_NE(usage.find(shown), std::string::npos) << option.name;
   }
-  for (const char* code : {"  0  ", "  1  ", "  2  ", "  3  ", "  4  ", "  5  ", "  6  ", "  7  ", "  8  ", "  9  "}) {
-    EXPECT_NE(usage.find(code), std::string::npos) << "exit code line \"" << code << "\"";
+  for (const ExitCodeEntry& code : kExitCodeList) {
+    const std::string number = std::to_string(code.code);
+    const std::string line = (number.size() == 1 ? "\n   " : "\n  ") + number + "  ";
+    EXPECT_NE(usage.find(line), std::string::npos) << "exit code line \"" << line << "\"";
   }
+  EXPECT_EQ(usage.find('`'), std::string::npos) << "Markdown in the help text";
+  size_t longest = 0;
+  for (size_t at = 0, end; at < usage.size(); at = end + 1) {
+    end = usage.find('\n', at);
+    if (end == std::string::npos) end = usage.size();
+    longest = std::max(longest, end - at);
+  }
+  EXPECT_LE(longest, 79u) << usage;
 }
 
 }  // namespace

@@ -1,15 +1,54 @@
-// vorquill-grab's exit codes: one per kind of failure, so scripts can tell them apart.
+// vorquill-grab's exit codes: one per kind of failure, so scripts can tell them apart. The one
+// list below makes the enum, the --help text and the README's table (a test compares them).
 #pragma once
 
+#include <cstddef>
+
+// X(name, code, what it means): the text is the README's, Markdown backticks and all.
+#define VQ_GRAB_EXIT_CODES(X)                                                                                        \
+  X(kExitSuccess, 0, "success (also after `--help` and `--version`, and after OK or Cancel in `--config`)")          \
+  X(kExitFailure, 1,                                                                                                 \
+    "any other failure: the dialog cannot be created, no desktop for `--live` or `--config`, no memory for a "       \
+    "frame, an unusable geometry")                                                                                   \
+  X(kExitBadArguments, 2,                                                                                            \
+    "bad arguments (the message names the argument), a picture name Windows keeps for a device (`NUL.png`, "         \
+    "`COM1.bmp`) or a `:` that is not a drive's")                                                                    \
+  X(kExitDllNotLoaded, 3,                                                                                            \
+    "the driver DLL cannot be loaded, with the system's reason (`cannot load the driver PATH (error 126: Module "    \
+    "not found)`)")                                                                                                  \
+  X(kExitExportMissing, 4, "the DLL loaded but lacks exports (`PATH is not the driver: exports missing: ...`)")     \
+  X(kExitOpenFailed, 5,                                                                                              \
+    "`OpenDriver` failed: its result and `DeviceError`, and the log's lines that say why (or that logging is "      \
+    "off). When this process cannot load `multicam.dll`, it also says where Windows looked (the program's folder, "  \
+    "the system folders, the current folder, `PATH`) and whether the driver's own folder is among them: with "       \
+    "`--dll` in another folder it is not")                                                                           \
+  X(kExitTimeOuts, 6,                                                                                                \
+    "not every grab delivered a frame (time-outs; the summary still prints and the last frame that arrived is "      \
+    "saved)")                                                                                                        \
+  X(kExitWriteFailed, 7,                                                                                             \
+    "the picture cannot be written, or `--record` names a file of an earlier run and `--overwrite` is not given "    \
+    "(known before grabbing: nothing is grabbed)")                                                                   \
+  X(kExitRecordingStopped, 8,                                                                                        \
+    "`--record` stopped: a picture could not be written (the system's reason: disk full, folder not writable); "     \
+    "what was written before is complete")                                                                           \
+  X(kExitFramesLeftOut, 9, "`--record` left frames out because the writers fell behind (listed in the summary)")    \
+  X(kExitStepRefused, 10,                                                                                            \
+    "the board refused a step of the open (a camera file it does not know): nothing is grabbed, unless "             \
+    "`--allow-refused` is given")
+
 enum GrabExitCode : int {
-  kExitSuccess = 0,
-  kExitFailure = 1,         // anything else: the dialog cannot be created, no memory for a frame
-  kExitBadArguments = 2,
-  kExitDllNotLoaded = 3,    // the driver DLL is missing or not a loadable 32-bit DLL
-  kExitExportMissing = 4,   // the DLL loaded but lacks one of the driver's exports
-  kExitOpenFailed = 5,      // OpenDriver returned nonzero
-  kExitTimeOuts = 6,        // not every grab delivered a frame (a live run ended by the user is a success)
-  kExitWriteFailed = 7,     // the picture could not be written
-  kExitRecordingStopped = 8,  // --record could not write a picture: disk full, folder not writable
-  kExitFramesLeftOut = 9,     // --record left frames out because the disk fell behind
+#define VQ_GRAB_EXIT_ENUM(name, code, text) name = code,
+  VQ_GRAB_EXIT_CODES(VQ_GRAB_EXIT_ENUM)
+#undef VQ_GRAB_EXIT_ENUM
+};
+
+struct ExitCodeEntry {
+  int code;
+  const char* text;
+};
+
+inline constexpr ExitCodeEntry kExitCodeList[] = {
+#define VQ_GRAB_EXIT_ENTRY(name, code, text) {code, text},
+    VQ_GRAB_EXIT_CODES(VQ_GRAB_EXIT_ENTRY)
+#undef VQ_GRAB_EXIT_ENTRY
 };

@@ -3,10 +3,22 @@
 #include <charconv>
 #include <string_view>
 
+#include "exit_codes.h"
+#include "reserved_names.h"
+
 namespace {
+
+constexpr const char* kPictureTypes = ".png, .bmp, .pgm, .ppm or .tif";
 
 // A value that looks like the next option is taken as a forgotten value, not as a file name.
 bool IsOptionLike(std::string_view text) { return text.size() >= 2 && text.substr(0, 2) == "--"; }
+
+const OptionEntry* FindOption(std::string_view name) {
+  for (const OptionEntry& option : kOptionList) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
+}
 
 bool ParseFrameCount(std::string_view text, int32_t* frames) {
   int64_t value = 0;
@@ -17,14 +29,76 @@ bool ParseFrameCount(std::string_view text, int32_t* frames) {
   return true;
 }
 
+bool ParseRecord(std::string_view value, GrabOptions* options, std::string* error) {
+  options->record = value;
+  std::string why;
+  const ImageFormat type = ImageFormatFromPath(value);
+  if (type == ImageFormat::kTiff) {
+    // One stack; the files that follow a full one are numbered beside it.
+    options->recordName = NumberedBeside(options->record, 3);
+  } else if (!ParseNumberedName(value, &options->recordName, &why)) {
+    *error = "--record " + options->record + ": " + why;
+    return false;
+  }
+  options->recordFormat = ImageFormatFromPath(options->recordName.suffix);
+  if (options->recordFormat == ImageFormat::kNone) {
+    *error = "--record " + options->record + ": unknown picture type; use " + kPictureTypes;
+    return false;
+  }
+  for (int64_t n = 0; n <= 9; ++n) {  // a one-digit number can make a device name: "com%d.png"
+    const std::string name = RecordFileName(*options, n);
+    if (!CheckFileName(name, &why)) {
+      *error = "--record " + options->record + ": " + why;
+      return false;
+    }
+  }
+  return true;
+}
+
+// Text of the README's tables as plain text: no Markdown backticks.
+std::string Plain(std::string_view text) {
+  std::string plain;
+  for (char c : text) {
+    if (c != '`') plain.push_back(c);
+  }
+  return plain;
+}
+
+// `text` wrapped to lines of at most `width` characters, each after `indent` spaces but the first.
+std::string Wrapped(const std::string& text, size_t indent, size_t width) {
+  std::string out;
+  size_t column = indent;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view word(text.data() + at, end - at);
+    if (column > indent && column + 1 + word.size() > width) {
+      out.append("\n").append(indent, ' ');
+      column = indent;
+    } else if (column > indent) {
+      out.push_back(' ');
+      ++column;
+    }
+    out.append(word);
+    column += word.size();
+    at = end + 1;
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string RecordFileName(const GrabOptions& options, int64_t n) {
+  if (options.recordFormat == ImageFormat::kTiff) return n == 0 ? options.record : NumberedPath(options.recordName, n);
+  return NumberedPath(options.recordName, n);
+}
 
 bool ParseGrabOptions(int argc, const char* const* argv, GrabOptions* options, std::string* error) {
   *options = GrabOptions();
   error->clear();
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
+    if (arg == "--help" || arg == "-h" || arg == "/?") {
       options->help = true;
       return true;
     }
@@ -40,8 +114,14 @@ bool ParseGrabOptions(int argc, const char* const* argv, GrabOptions* options, s
       arg = arg.substr(0, eq);
       hasValue = true;
     }
-    const bool takesValue = arg == "--frames" || arg == "--out" || arg == "--dll" || arg == "--record" ||
-                            arg == "--range";
+    const OptionEntry* option = FindOption(arg);
+    if (option == nullptr) {
+      *error = IsOptionLike(arg) || (arg.size() > 1 && arg[0] == '-') ? "unknown option " + std::string(arg)
+                                                                      : "unexpected argument \"" + std::string(arg) + "\"";
+      return false;
+    }
+    const bool takesValue = *option->value != '\0';
+    // "-" is a value (--stats -), not an option.
     if (takesValue && !hasValue && i + 1 < argc && !IsOptionLike(argv[i + 1])) {
       value = argv[++i];
       hasValue = true;
@@ -55,6 +135,7 @@ bool ParseGrabOptions(int argc, const char* const* argv, GrabOptions* options, s
       return false;
     }
 
+    std::string why;
     if (arg == "--frames") {
       if (!ParseFrameCount(value, &options->frames)) {
         *error = "--frames needs a whole number from 1 to " + std::to_string(kMaxFrames) + ", not \"" +
@@ -66,56 +147,64 @@ bool ParseGrabOptions(int argc, const char* const* argv, GrabOptions* options, s
       options->out = value;
       options->outFormat = ImageFormatFromPath(options->out);
       if (options->outFormat == ImageFormat::kNone) {
-        *error = "--out " + options->out + ": unknown picture type; use .png, .bmp, .pgm or .ppm";
+        *error = "--out " + options->out + ": unknown picture type; use " + kPictureTypes;
+        return false;
+      }
+      if (!CheckFileName(options->out, &why)) {
+        *error = "--out " + options->out + ": " + why;
         return false;
       }
     } else if (arg == "--record") {
-      options->record = value;
-      std::string why;
-      if (!ParseNumberedName(value, &options->recordName, &why)) {
-        *error = "--record " + options->record + ": " + why;
-        return false;
-      }
-      options->recordFormat = ImageFormatFromPath(options->recordName.suffix);
-      if (options->recordFormat == ImageFormat::kNone) {
-        *error = "--record " + options->record + ": unknown picture type; use .png, .bmp, .pgm or .ppm";
-        return false;
-      }
+      if (!ParseRecord(value, options, error)) return false;
     } else if (arg == "--range") {
       if (!ParseDisplayRange(value, &options->range)) {
         *error = "--range needs LO:HI, whole numbers with 0 <= LO < HI <= 65535, not \"" + std::string(value) + "\"";
         return false;
       }
       options->rangeFixed = true;
+    } else if (arg == "--stats") {
+      options->stats = value;
+      if (options->stats != "-" && !CheckFileName(options->stats, &why)) {
+        *error = "--stats " + options->stats + ": " + why;
+        return false;
+      }
     } else if (arg == "--dll") {
       options->dll = value;
     } else if (arg == "--live") {
       options->live = true;
     } else if (arg == "--async") {
       options->async = true;
+    } else if (arg == "--no-drop") {
+      options->noDrop = true;
+    } else if (arg == "--overwrite") {
+      options->overwrite = true;
+    } else if (arg == "--allow-refused") {
+      options->allowRefused = true;
     } else if (arg == "--quiet") {
       options->quiet = true;
     } else if (arg == "--info") {
       options->info = true;
     } else if (arg == "--config") {
       options->config = true;
-    } else if (IsOptionLike(arg) || (arg.size() > 1 && arg[0] == '-')) {
-      *error = "unknown option " + std::string(arg);
-      return false;
-    } else {
-      *error = "unexpected argument \"" + std::string(arg) + "\"";
-      return false;
+    } else if (arg == "--version") {
+      options->version = true;
     }
   }
 
-  if (options->info && options->config) {
-    *error = "--info and --config cannot be combined";
+  const int only = options->info + options->config + options->version;
+  if (only > 1) {
+    *error = "--info, --config and --version cannot be combined";
     return false;
   }
-  if ((options->info || options->config) &&
-      (framesGiven || options->async || !options->out.empty() || options->live || !options->record.empty())) {
-    *error = std::string(options->info ? "--info" : "--config") +
-             " grabs nothing: leave out --frames, --async, --out, --live and --record";
+  const bool grabs = framesGiven || options->async || !options->out.empty() || options->live ||
+                     !options->record.empty() || !options->stats.empty();
+  if (only == 1 && grabs) {
+    *error = std::string(options->info ? "--info" : options->config ? "--config" : "--version") +
+             " grabs nothing: leave out --frames, --async, --out, --live, --record and --stats";
+    return false;
+  }
+  if ((options->noDrop || options->overwrite) && options->record.empty()) {
+    *error = std::string(options->noDrop ? "--no-drop" : "--overwrite") + " goes with --record";
     return false;
   }
   if (options->rangeFixed && !options->live) {
@@ -126,43 +215,31 @@ bool ParseGrabOptions(int argc, const char* const* argv, GrabOptions* options, s
   return true;
 }
 
-const char* GrabUsageText() {
-  return "usage: vorquill-grab [options]\n"
-         "Loads Vorquill.dll as an imaging host does, grabs frames, prints timings and saves the\n"
-         "last frame as a picture; shows the frames live and records them on request.\n"
-         "\n"
-         "  --frames N   grab N frames (default 10, at most 1000000)\n"
-         "  --async      grab with ASyncCapture and ASyncStatus instead of Snapshot\n"
-         "  --out FILE   save the last frame: .png, .bmp, .pgm or .ppm (.pgm for grey frames only)\n"
-         "  --live       show the frames in a window until it is closed (Esc); Space or S\n"
-         "               saves the frame shown; with --frames N it also ends after N frames\n"
-         "  --range LO:HI\n"
-         "               with --live: grey frames shown with LO black and HI white (samples\n"
-         "               at the frame's own depth, 0-65535) instead of the automatic range\n"
-         "  --record PATTERN\n"
-         "               write every frame, numbered from 0: shots/frame-%06d.png\n"
-         "               (.png, .bmp, .pgm or .ppm); frames the disk cannot take in time\n"
-         "               are left out, counted and listed\n"
-         "  --quiet      no status line while grabbing\n"
-         "  --info       print the driver's identity and the frame geometry, grab nothing\n"
-         "  --config     show the driver's configuration dialog and report its result\n"
-         "  --dll PATH   the driver to load (default: Vorquill.dll beside this program)\n"
-         "  --help       this text\n"
-         "\n"
-         "16-bit grey frames are saved with 16 bits in .png, .pgm and .ppm, and as their high\n"
-         "byte in .bmp.\n"
-         "\n"
-         "exit codes:\n"
-         "  0  success\n"
-         "  1  any other failure (the dialog cannot be created, no memory for a frame)\n"
-         "  2  bad arguments\n"
-         "  3  the driver DLL cannot be loaded\n"
-         "  4  the driver DLL lacks an export\n"
-         "  5  OpenDriver failed\n"
-         "  6  not every grab delivered a frame (snapshot or asynchronous time-outs; a live\n"
-         "     window closed by the user counts them in its title and exits 0)\n"
-         "  7  the picture cannot be written\n"
-         "  8  the recording stopped: a picture could not be written (disk full, folder\n"
-         "     not writable); the pictures written before are complete\n"
-         "  9  frames were left out of the recording (the disk fell behind)\n";
+std::string GrabUsageText() {
+  constexpr size_t kIndent = 15;
+  constexpr size_t kWidth = 79;
+  std::string text =
+      "usage: vorquill-grab [options]\n"
+      "Loads Vorquill.dll as an imaging host does, grabs frames, prints timings and\n"
+      "saves the last frame as a picture; shows the frames live and records them on\n"
+      "request.\n"
+      "\n";
+  for (const OptionEntry& option : kOptionList) {
+    std::string name = std::string("  ") + option.name;
+    if (*option.value != '\0') name.append(" ").append(option.value);
+    if (name.size() + 1 > kIndent) {
+      name.append("\n");
+      name.append(kIndent, ' ');
+    } else {
+      name.append(kIndent - name.size(), ' ');
+    }
+    text.append(name).append(Wrapped(Plain(option.text), kIndent, kWidth)).append("\n");
+  }
+  text += "\nexit codes:\n";
+  for (const ExitCodeEntry& code : kExitCodeList) {
+    std::string number = std::to_string(code.code);
+    text.append(number.size() == 1 ? "   " : "  ").append(number).append("  ");
+    text.append(Wrapped(Plain(code.text), 6, kWidth)).append("\n");
+  }
+  return text;
 }
