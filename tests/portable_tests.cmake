@@ -23,9 +23,13 @@ set(VQ_GRAB_PORTABLE_TESTS
   grab/frame_slot_test.cpp
   grab/recorder_test.cpp
   grab/whole_file_test.cpp
-  grab/recording_stats_test.cpp)
+  grab/recording_stats_test.cpp
+  grab/recording_files_test.cpp
+  grab/driver_settings_test.cpp
+  grab/tiff_stack_test.cpp)
 set(VQ_GRAB_TEST_PORTABLE_SOURCES
   grab/decoded_picture.cpp
+  grab/tiff_read.cpp
   grab/stb_read.cpp)
 # The simulated board's test picture, camera file format and picture decoding, and the test
 # pictures they are checked with.

@@ -10,8 +10,10 @@
 #include <string>
 
 #include "exit_codes.h"
+#include "expected_frame.h"
 #include "grab_checks.h"
 #include "grab_process.h"
+#include "tiff_read.h"
 
 namespace {
 
@@ -88,6 +90,9 @@ TEST_P(GrabRecordTest, EveryFrameIsWrittenOrReportedLeftOut) {
     EXPECT_EQ(static_cast<int>(leftOut.size()), leftOutCount) << run.output;
   }
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(leftOutCount == 0 ? kExitSuccess : kExitFramesLeftOut)) << run.output;
+  if (Contains(c.options, "--no-drop")) {
+    EXPECT_EQ(leftOutCount, 0) << "--no-drop waits for the writers\n" << run.output;
+  }
   EXPECT_TRUE(Contains(run.output, "  write rate        ")) << run.output;
 
   int found = 0;
@@ -113,6 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RecordCase{"Mono16Pgm", "Mono16_640x480.cam", 640, 480, 2, 20, "pgm", ""},
                       RecordCase{"Mono8Png", "Mono8_640x480.cam", 640, 480, 1, 20, "png", "--quiet"},
                       RecordCase{"Rgb32Bmp", "Rgb32_640x480.cam", 640, 480, 4, 20, "bmp", ""},
+                      // The README's example, every frame kept whatever the machine.
+                      RecordCase{"DefaultCameraEveryFrame", "A202k_P48SC.cam", 1004, 1004, 3, 30, "png", "--no-drop"},
                       // PNG of 6.7 MB frames is slower to write than the board delivers: the
                       // queue fills and frames are left out, each one listed.
                       RecordCase{"LargePngFallsBehind", "Large_Rgb24_2048x1088.cam", 2048, 1088, 3, 40, "png", ""}),
@@ -168,5 +175,181 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"ColourAsPgm", [](const TempFolder&) {}, "Fast_2000fps.cam", "frame-%d.pgm", false,
                  {"a colour frame cannot be saved as .pgm"}}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+struct CsvLine {
+  int64_t frame = -1;
+  int64_t hostMicros = -1;
+  double grabMs = -1;
+  std::string file;
+};
+
+std::vector<CsvLine> ReadCsv(const std::string& path, std::string* header) {
+  std::vector<CsvLine> lines;
+  std::string text = ReadWholeFile(path);
+  for (size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (at == 0) {
+      *header = line;
+      continue;
+    }
+    CsvLine parsed;
+    char file[512] = {};
+    if (std::sscanf(line.c_str(), "%lld,%lld,%lf,%511[^\n]", reinterpret_cast<long long*>(&parsed.frame),
+                    reinterpret_cast<long long*>(&parsed.hostMicros), &parsed.grabMs, file) == 4) {
+      parsed.file = file;
+    }
+    lines.push_back(parsed);
+  }
+  return lines;
+}
+
+// --record NAME.tif: one stack, every page the board's frame of its number, byte for byte as
+// ReadFrame delivered it, and a CSV line for every frame naming the stack.
+struct StackCase {
+  const char* name;
+  const char* camera;
+  int32_t width, height, bytesPerPixel;
+  int32_t frames;
+};
+
+void PrintTo(const StackCase& c, std::ostream* os) { *os << c.name; }
+
+class GrabRecordStackTest : public ::testing::TestWithParam<StackCase> {
+ protected:
+  TempFolder folder_;
+};
+
+TEST_P(GrabRecordStackTest, EveryFrameIsAPageAndALineOfTheCsv) {
+  const StackCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));
+  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, c.camera, false));
+  const GrabRun run = RunGrab(folder_, "--frames " + std::to_string(c.frames) + " --no-drop --record stack\\run.tif");
+  ASSERT_TRUE(run.finished) << run.output;
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitSuccess)) << run.output;
+  EXPECT_EQ(SummaryNumber(run.output, "frames written"), c.frames) << run.output;
+  EXPECT_TRUE(Contains(run.output, "  frame times       stack\\run.csv")) << run.output;
+
+  std::string error;
+  const std::vector<TiffPage> pages = ReadPages(folder_ / "stack\\run.tif", &error);
+  EXPECT_TRUE(error.empty()) << error;
+  ASSERT_EQ(pages.size(), static_cast<size_t>(c.frames));
+  const int32_t delivered = c.bytesPerPixel >= 3 ? 3 : c.bytesPerPixel;
+  for (size_t n = 0; n < pages.size(); ++n) {
+    const TiffPage& page = pages[n];
+    EXPECT_EQ(page.width, static_cast<uint32_t>(c.width));
+    EXPECT_EQ(page.height, static_cast<uint32_t>(c.height));
+    EXPECT_EQ(page.samples * page.bits / 8, delivered);
+    EXPECT_TRUE(page.pixels == ExpectedHostFrame(static_cast<uint32_t>(n), c.width, c.height, c.bytesPerPixel))
+        << "page " << n << " is not the board's frame " << n;
+  }
+
+  std::string header;
+  const std::vector<CsvLine> csv = ReadCsv(folder_ / "stack\\run.csv", &header);
+  EXPECT_EQ(header, "frame,host_us,grab_ms,file");
+  ASSERT_EQ(csv.size(), static_cast<size_t>(c.frames));
+  for (size_t n = 0; n < csv.size(); ++n) {
+    EXPECT_EQ(csv[n].frame, static_cast<int64_t>(n));
+    EXPECT_EQ(csv[n].file, "stack\\run.tif");
+    EXPECT_GT(csv[n].grabMs, 0.0);
+    if (n > 0) {
+      EXPECT_GT(csv[n].hostMicros, csv[n - 1].hostMicros) << "frame " << n;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, GrabRecordStackTest,
+    ::testing::Values(StackCase{"Mono8", "Mono8_640x480.cam", 640, 480, 1, 12},
+                      StackCase{"Mono16", "Mono16_640x480.cam", 640, 480, 2, 12},
+                      StackCase{"Rgb32AsRgb", "Rgb32_640x480.cam", 640, 480, 4, 12},
+                      StackCase{"Fast2000fps", "Fast_2000fps.cam", 128, 96, 3, 200}),
+    [](const ::testing::TestParamInfo<StackCase>& info) { return std::string(info.param.name); });
+
+class GrabRecordRunsTest : public ::testing::Test {
+ protected:
+  TempFolder folder_;
+};
+
+int CountFiles(const TempFolder& folder, const char* pattern) {
+  int count = 0;
+  WIN32_FIND_DATAA entry;
+  HANDLE find = FindFirstFileA((folder / pattern).c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  do {
+    ++count;
+  } while (FindNextFileA(find, &entry));
+  FindClose(find);
+  return count;
+}
+
+// A second run into the folder of the first is refused before it grabs, naming the first
+// file in the way; --overwrite removes the earlier run's files, so none of them is left.
+TEST_F(GrabRecordRunsTest, NeverMix) {
+  ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));
+  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "Fast_2000fps.cam", false));
+  const GrabRun first = RunGrab(folder_, "--frames 8 --record shots/frame-%06d.png");
+  ASSERT_EQ(first.exitCode, static_cast<DWORD>(kExitSuccess)) << first.output;
+  ASSERT_EQ(CountFiles(folder_, "shots\\frame-*.png"), 8);
+
+  const GrabRun again = RunGrab(folder_, "--frames 3 --record shots/frame-%06d.png");
+  ASSERT_TRUE(again.finished) << again.output;
+  EXPECT_EQ(again.exitCode, static_cast<DWORD>(kExitWriteFailed)) << again.output;
+  EXPECT_TRUE(Contains(again.output, "shots/frame-000000.png is there already (9 files of an earlier run)"))
+      << again.output;
+  EXPECT_TRUE(Contains(again.output, "--overwrite")) << again.output;
+  EXPECT_FALSE(Contains(again.output, "Grabbing")) << again.output;
+  EXPECT_EQ(CountFiles(folder_, "shots\\frame-*.png"), 8);
+
+  const GrabRun replaced = RunGrab(folder_, "--frames 3 --overwrite --record shots/frame-%06d.png");
+  ASSERT_TRUE(replaced.finished) << replaced.output;
+  EXPECT_EQ(replaced.exitCode, static_cast<DWORD>(kExitSuccess)) << replaced.output;
+  EXPECT_TRUE(Contains(replaced.output, "Removed   9 files of an earlier run")) << replaced.output;
+  EXPECT_EQ(CountFiles(folder_, "shots\\frame-*.png"), 3);
+  for (int64_t n = 0; n < 3; ++n) EXPECT_TRUE(IsPatternFrame(folder_ / ShotName(n, "png"), 128, 96, 3, n));
+  std::string header;
+  EXPECT_EQ(ReadCsv(folder_ / "shots\\frame.csv", &header).size(), 3u);
+
+  // A stack is its own run: the pictures do not stand in its way.
+  const GrabRun stack = RunGrab(folder_, "--frames 2 --record shots/frame.tif");
+  EXPECT_EQ(stack.exitCode, static_cast<DWORD>(kExitWriteFailed)) << "its CSV is the pictures' CSV\n" << stack.output;
+  EXPECT_TRUE(Contains(stack.output, "shots/frame.csv is there already")) << stack.output;
+}
+
+// --stats: a line for every second, whose frames add up to the run's.
+TEST_F(GrabRecordRunsTest, StatsGiveALineASecond) {
+  ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));
+  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "Mono8_640x480.cam", false));
+  const GrabRun run = RunGrab(folder_, "--frames 120 --stats seconds.csv");
+  ASSERT_TRUE(run.finished) << run.output;
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitSuccess)) << run.output;
+  const std::string text = ReadWholeFile(folder_ / "seconds.csv");
+  ASSERT_EQ(text.rfind("seconds,frames,fps,mb_per_s,time_outs,grab_median_ms,grab_p99_ms,grab_worst_ms\n", 0), 0u)
+      << text;
+  int lines = 0;
+  long long frames = 0;
+  double lastSecond = 0;
+  for (size_t at = text.find('\n') + 1, end; at < text.size(); at = end + 1) {
+    end = text.find('\n', at);
+    double seconds = 0, fps = 0, mb = 0, median = 0, p99 = 0, worst = 0;
+    long long count = 0, timeOuts = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + at, "%lf,%lld,%lf,%lf,%lld,%lf,%lf,%lf", &seconds, &count, &fps, &mb,
+                          &timeOuts, &median, &p99, &worst),
+              8)
+        << text;
+    EXPECT_GT(seconds, lastSecond);
+    EXPECT_LE(median, p99);
+    EXPECT_LE(p99, worst);
+    EXPECT_EQ(timeOuts, 0);
+    lastSecond = seconds;
+    frames += count;
+    ++lines;
+  }
+  // 120 frames at 50 a second: two whole seconds and a part.
+  EXPECT_GE(lines, 2) << text;
+  EXPECT_EQ(frames, 120) << text;
+}
 
 }  // namespace

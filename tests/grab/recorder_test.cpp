@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -196,6 +197,74 @@ TEST(Recorder, StopsAtThePictureThatCannotBeWrittenAndKeepsTheEarlierOnes) {
   EXPECT_EQ(stats.leftOut, 0);
   for (int64_t n = 0; n < 3; ++n) EXPECT_TRUE(HoldsFrame(folder / ("f-" + std::to_string(n) + ".pgm"), layout, n));
   for (int64_t n = 3; n < 8; ++n) EXPECT_FALSE(std::filesystem::exists(folder / ("f-" + std::to_string(n) + ".pgm")));
+}
+
+RecordPlan PoolPlan(const NumberedName& name, size_t queueFrames, int writers, bool noDrop) {
+  RecordPlan plan;
+  plan.name = name;
+  plan.queueFrames = queueFrames;
+  plan.writers = writers;
+  plan.noDrop = noDrop;
+  return plan;
+}
+
+// Several writers encode at once, but pictures reach the disk in frame order: a stop at one
+// frame leaves every earlier picture and no later one, as with one writer.
+TEST(RecorderPool, StoresInFrameOrderAndStopsAtTheFailingFrame) {
+  ScratchFolder folder;
+  const FrameImage layout = Layout(3, 1);
+  std::mutex lock;
+  std::vector<std::string> order;
+  const std::string failing = folder / "f-13.png";
+  const PictureSink sink = [&](const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      order.push_back(path);
+    }
+    if (path == failing) {
+      *error = "cannot write " + path + ": full";
+      return false;
+    }
+    return WriteFileWhole(path, bytes, error);
+  };
+  Recorder recorder(PoolPlan(Pattern(folder / "f-%d.png"), 64, 4, true), layout, sink);
+  std::string error;
+  ASSERT_TRUE(recorder.Start(&error)) << error;
+  OfferFrames(&recorder, layout, 0, 39);
+  const RecordingStats stats = recorder.Finish();
+  EXPECT_TRUE(stats.stopped);
+  EXPECT_EQ(stats.written, 13);
+  EXPECT_EQ(stats.written + stats.unwritten, 40);
+  EXPECT_EQ(stats.writers, 4);
+  ASSERT_EQ(order.size(), 14u) << "nothing stored after the failing picture";
+  for (size_t n = 0; n < order.size(); ++n) EXPECT_EQ(order[n], folder / ("f-" + std::to_string(n) + ".png"));
+  for (int64_t n = 0; n < 13; ++n) EXPECT_TRUE(HoldsFrame(folder / ("f-" + std::to_string(n) + ".png"), layout, n));
+  for (int64_t n = 13; n < 40; ++n) EXPECT_FALSE(std::filesystem::exists(folder / ("f-" + std::to_string(n) + ".png")));
+}
+
+// With no-drop a full queue makes the grab wait: every frame is written, none left out.
+TEST(RecorderPool, NoDropWaitsInsteadOfLeavingFramesOut) {
+  ScratchFolder folder;
+  const FrameImage layout = Layout(1, 2);
+  HeldSink held;
+  Recorder recorder(PoolPlan(Pattern(folder / "f-%d.pgm"), 2, 1, true), layout, held.sink());
+  std::string error;
+  ASSERT_TRUE(recorder.Start(&error)) << error;
+  std::atomic<int> offered{0};
+  std::thread grab([&] {
+    for (int64_t n = 0; n < 10; ++n, ++offered) recorder.Offer(FrameBytes(layout, n).data(), n);
+  });
+  ASSERT_TRUE(held.WaitEntered());
+  // Frame 0 is held in the writer, 1 and 2 fill the queue: the grab waits at frame 3.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_LE(offered.load(), 3);
+  held.Release();
+  grab.join();
+  const RecordingStats stats = recorder.Finish();
+  EXPECT_EQ(stats.offered, 10);
+  EXPECT_EQ(stats.written, 10);
+  EXPECT_EQ(stats.leftOut, 0);
+  for (int64_t n = 0; n < 10; ++n) EXPECT_TRUE(HoldsFrame(folder / ("f-" + std::to_string(n) + ".pgm"), layout, n));
 }
 
 #ifndef _WIN32

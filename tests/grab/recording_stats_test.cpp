@@ -52,11 +52,12 @@ TEST(RecordingSummary, CountsWrittenLeftOutUnwrittenAndTheRate) {
   stats.unwritten = 8;
   stats.bytesWritten = 4500000;
   stats.busySeconds = 0.5;
+  stats.writers = 4;
   const std::string text = FormatRecordingSummary(stats, "shots/frame-%06d.png");
   EXPECT_NE(text.find("  frames written    90 of 100 (shots/frame-%06d.png)\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("  left out          2, the writer fell behind: numbers 40-41\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  left out          2, the writers fell behind: numbers 40-41\n"), std::string::npos) << text;
   EXPECT_NE(text.find("  not written       8, the recording had stopped\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("  write rate        180.0 pictures/s, 9.0 MB/s (encoding and writing)\n"), std::string::npos)
+  EXPECT_NE(text.find("  write rate        180.0 pictures/s, 9.0 MB/s (4 writers, encoding and writing)\n"), std::string::npos)
       << text;
 
   const std::string clean = FormatRecordingSummary(RecordingStats(), "f%d.png");

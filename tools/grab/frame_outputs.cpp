@@ -3,13 +3,57 @@
 #include <cstdio>
 #include <new>
 
+#include "earlier_run.h"
 #include "exit_codes.h"
+
+namespace {
+
+RecordPlan PlanOf(const GrabOptions& options, const FrameImage& layout) {
+  RecordPlan plan;
+  plan.name = options.recordName;
+  if (options.recordFormat == ImageFormat::kTiff) plan.stack = options.record;
+  plan.csv = RecordCsvName(options.recordName.prefix, plan.stack);
+  plan.queueFrames = RecordQueueFrames(FrameImageBytes(layout));
+  plan.writers = RecordWriterCount();
+  plan.noDrop = options.noDrop;
+  return plan;
+}
+
+}  // namespace
+
+bool FrameOutputs::CheckEarlierRun(const GrabOptions& options, int* code) {
+  if (options.record.empty()) return true;
+  const std::string stack = options.recordFormat == ImageFormat::kTiff ? options.record : std::string();
+  const std::vector<std::string> earlier =
+      FilesOfEarlierRun(options.recordName, stack, RecordCsvName(options.recordName.prefix, stack));
+  if (earlier.empty()) return true;
+  std::fflush(stdout);
+  std::string error;
+  if (!options.overwrite) {
+    std::fprintf(stderr,
+                 "vorquill-grab: --record %s: %s is there already (%zu file%s of an earlier run); nothing was "
+                 "grabbed.\n  Give another name, or add --overwrite to remove them first\n",
+                 options.record.c_str(), earlier.front().c_str(), earlier.size(), earlier.size() == 1 ? "" : "s");
+    *code = kExitWriteFailed;
+    return false;
+  }
+  if (!RemoveFiles(earlier, &error)) {
+    std::fprintf(stderr, "vorquill-grab: --record %s --overwrite: %s; nothing was grabbed\n", options.record.c_str(),
+                 error.c_str());
+    *code = kExitWriteFailed;
+    return false;
+  }
+  std::printf("Removed   %zu file%s of an earlier run (--overwrite)\n", earlier.size(), earlier.size() == 1 ? "" : "s");
+  return true;
+}
 
 bool FrameOutputs::Start(const GrabOptions& options, const FrameImage& layout, int* code) {
   std::string error;
   if (!options.record.empty()) {
     pattern_ = options.record;
-    recorder_ = std::make_unique<Recorder>(options.recordName, layout, RecordQueueFrames(FrameImageBytes(layout)));
+    const RecordPlan plan = PlanOf(options, layout);
+    csvName_ = plan.csv;
+    recorder_ = std::make_unique<Recorder>(plan, layout);
     if (!recorder_->Start(&error)) {
       std::fflush(stdout);
       std::fprintf(stderr, "vorquill-grab: --record %s: %s\n", options.record.c_str(), error.c_str());
@@ -37,9 +81,9 @@ bool FrameOutputs::Start(const GrabOptions& options, const FrameImage& layout, i
   return true;
 }
 
-void FrameOutputs::Deliver(const uint8_t* pixels, int64_t number, double nowMs) {
+void FrameOutputs::Deliver(const uint8_t* pixels, int64_t number, double nowMs, const FrameTimes& times) {
   if (live_) live_->slot().Publish(pixels, number, nowMs);
-  if (recorder_) recorder_->Offer(pixels, number);
+  if (recorder_) recorder_->Offer(pixels, number, times);
 }
 
 void FrameOutputs::NoteTimeOut() {
@@ -65,7 +109,10 @@ void FrameOutputs::Finish() {
 }
 
 std::string FrameOutputs::SummaryLines() const {
-  return recorder_ ? FormatRecordingSummary(recording_, pattern_) : std::string();
+  if (!recorder_) return std::string();
+  char line[512];
+  std::snprintf(line, sizeof line, "  %-16s  %s\n", "frame times", csvName_.c_str());
+  return FormatRecordingSummary(recording_, pattern_) + line;
 }
 
 void FrameOutputs::PrintResults() const {
@@ -78,7 +125,7 @@ void FrameOutputs::PrintResults() const {
                  "  the %lld pictures written before are complete\n",
                  recording_.stopReason.c_str(), static_cast<long long>(recording_.written));
   } else if (recording_.leftOut > 0) {
-    std::fprintf(stderr, "vorquill-grab: %lld frames were left out of the recording: the writer fell behind\n",
+    std::fprintf(stderr, "vorquill-grab: %lld frames were left out of the recording: the writers fell behind\n",
                  static_cast<long long>(recording_.leftOut));
   }
 }

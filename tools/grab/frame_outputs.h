@@ -15,12 +15,17 @@
 
 class FrameOutputs {
  public:
+  // --record: refuses (false, exit code in `code`, the reason printed) to start among the files
+  // of an earlier run under the same names, or removes them first with --overwrite. Called
+  // before the first grab.
+  static bool CheckEarlierRun(const GrabOptions& options, int* code);
+
   // Opens the window and starts the recording as `options` ask, for frames of `layout`. On
   // failure prints the reason and returns false with the exit code in `code`.
   bool Start(const GrabOptions& options, const FrameImage& layout, int* code);
 
-  // Frame `number` (from 0) arrived in `pixels` at `nowMs`.
-  void Deliver(const uint8_t* pixels, int64_t number, double nowMs);
+  // Frame `number` (from 0) arrived in `pixels` at `nowMs`; `times` go to the recording's CSV.
+  void Deliver(const uint8_t* pixels, int64_t number, double nowMs, const FrameTimes& times);
   void NoteTimeOut();
 
   // True when the grab should end now: the user closed the window, or a recording without a
@@ -46,6 +51,7 @@ class FrameOutputs {
   std::unique_ptr<LiveView> live_;
   std::unique_ptr<Recorder> recorder_;
   std::string pattern_;
+  std::string csvName_;
   bool stopShown_ = false;
   bool endedByUser_ = false;
   RecordingStats recording_;

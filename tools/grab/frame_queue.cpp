@@ -6,11 +6,13 @@
 
 FrameQueue::FrameQueue(size_t frameBytes, size_t capacity) : frameBytes_(frameBytes), capacity_(capacity) {}
 
-bool FrameQueue::Push(const uint8_t* pixels, int64_t number) {
+bool FrameQueue::Push(const uint8_t* pixels, int64_t number, const FrameTimes& times, bool wait) {
   QueuedFrame frame;
   frame.number = number;
+  frame.times = times;
   {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::unique_lock<std::mutex> hold(lock_);
+    if (wait) room_.wait(hold, [this] { return closed_ || queued_.size() + reserved_ < capacity_; });
     if (closed_ || queued_.size() + reserved_ >= capacity_) return false;
     if (!pool_.empty()) {
       frame.pixels = std::move(pool_.back());
@@ -43,6 +45,9 @@ bool FrameQueue::Pop(QueuedFrame* frame) {
   if (!frame->pixels.empty()) pool_.push_back(std::move(frame->pixels));
   *frame = std::move(queued_.front());
   queued_.pop_front();
+  frame->sequence = popped_++;
+  hold.unlock();
+  room_.notify_one();
   return true;
 }
 
@@ -52,17 +57,24 @@ void FrameQueue::Close() {
     closed_ = true;
   }
   ready_.notify_all();
+  room_.notify_all();
 }
 
-size_t FrameQueue::Discard() {
-  size_t dropped = 0;
+std::vector<QueuedFrame> FrameQueue::Discard() {
+  std::vector<QueuedFrame> dropped;
   {
     std::lock_guard<std::mutex> hold(lock_);
     closed_ = true;
-    dropped = queued_.size();
+    for (QueuedFrame& frame : queued_) {
+      QueuedFrame left;
+      left.number = frame.number;
+      left.times = frame.times;
+      dropped.push_back(std::move(left));
+    }
     queued_.clear();
   }
   ready_.notify_all();
+  room_.notify_all();
   return dropped;
 }
 

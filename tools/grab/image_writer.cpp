@@ -9,6 +9,7 @@
 
 #include "png_grey16.h"
 #include "stb_write.h"
+#include "tiff_pages.h"
 #include "whole_file.h"
 
 namespace {
@@ -89,6 +90,7 @@ ImageFormat ImageFormatFromPath(std::string_view path) {
   if (ext == "bmp") return ImageFormat::kBmp;
   if (ext == "pgm") return ImageFormat::kPgm;
   if (ext == "ppm") return ImageFormat::kPpm;
+  if (ext == "tif" || ext == "tiff") return ImageFormat::kTiff;
   return ImageFormat::kNone;
 }
 
@@ -114,7 +116,7 @@ bool FormatFitsFrame(const FrameImage& image, ImageFormat format, std::string* e
     return false;
   }
   if (format == ImageFormat::kNone) {
-    *error = "unknown picture type; use .png, .bmp, .pgm or .ppm";
+    *error = "unknown picture type; use .png, .bmp, .pgm, .ppm or .tif";
     return false;
   }
   return true;
@@ -135,6 +137,9 @@ bool EncodeImage(const FrameImage& image, ImageFormat format, std::vector<uint8_
     case ImageFormat::kPpm:
       EncodePnm(image, true, bytes);
       return true;
+    case ImageFormat::kTiff:
+      EncodeTiff(image, bytes);
+      return true;
     case ImageFormat::kPng:
       if (image.bytesPerSample == 2) {
         EncodePngGrey16(image.pixels, image.width, image.height, bytes);
@@ -152,7 +157,7 @@ bool EncodeImage(const FrameImage& image, ImageFormat format, std::vector<uint8_
     case ImageFormat::kNone:
       break;
   }
-  *error = "unknown picture type; use .png, .bmp, .pgm or .ppm";
+  *error = "unknown picture type; use .png, .bmp, .pgm, .ppm or .tif";
   return false;
 }
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-enum class ImageFormat { kNone, kPng, kBmp, kPgm, kPpm };
+enum class ImageFormat { kNone, kPng, kBmp, kPgm, kPpm, kTiff };
 
-// By the file's extension, in any case; kNone for anything else.
+// By the file's extension (.tif and .tiff for TIFF), in any case; kNone for anything else.
 ImageFormat ImageFormatFromPath(std::string_view path);
 
 struct FrameImage {
@@ -26,7 +26,8 @@ size_t FrameImageBytes(const FrameImage& image);
 // The whole file's bytes. PGM and PPM are binary (P5, P6) with maxval 255, or 65535 with
 // big-endian samples for 2 bytes per sample; a grey frame in PPM repeats its sample three times.
 // PNG keeps 16 bits; BMP holds 8 bits, so a 16-bit frame goes there as the high byte of each
-// sample. A colour frame cannot be PGM. Returns false with a reason in `error`.
+// sample. TIFF is one uncompressed page holding the frame as delivered (tiff_pages.h). A colour
+// frame cannot be PGM. Returns false with a reason in `error`.
 bool EncodeImage(const FrameImage& image, ImageFormat format, std::vector<uint8_t>* bytes, std::string* error);
 
 // The checks of EncodeImage that need no pixels: the layout is one a picture can hold and

@@ -2,8 +2,6 @@
 
 namespace {
 
-constexpr int32_t kSaveDigits = 6;
-
 size_t FolderEnd(std::string_view path) {
   const size_t slash = path.find_last_of("/\\");
   return slash == std::string_view::npos ? 0 : slash + 1;
@@ -66,9 +64,9 @@ std::string NumberedPath(const NumberedName& name, int64_t number) {
 
 std::string NumberedFolder(const NumberedName& name) { return name.prefix.substr(0, FolderEnd(name.prefix)); }
 
-NumberedName NumberedBeside(const std::string& path) {
+NumberedName NumberedBeside(const std::string& path, int32_t digits) {
   NumberedName name;
-  name.width = kSaveDigits;
+  name.width = digits;
   name.zeroPad = true;
   const std::string_view full = path.empty() ? std::string_view("frame.png") : std::string_view(path);
   const size_t dot = full.find_last_of('.');

@@ -23,5 +23,6 @@ std::string NumberedPath(const NumberedName& name, int64_t number);
 // The folder part of the name with its trailing separator; empty for the current folder.
 std::string NumberedFolder(const NumberedName& name);
 
-// "shot.png" -> "shot-NNNNNN.png"; an empty name gives "frame-NNNNNN.png" (six digits).
-NumberedName NumberedBeside(const std::string& path);
+// "shot.png" -> "shot-NNNNNN.png" (`digits` digits, six by default); an empty name gives
+// "frame-NNNNNN.png".
+NumberedName NumberedBeside(const std::string& path, int32_t digits = 6);

@@ -53,7 +53,7 @@ void EncodePngGrey16(const uint8_t* samples, int32_t width, int32_t height, std:
   }
   int compressedLength = 0;
   unsigned char* compressed =
-      stbi_zlib_compress(raw.data(), static_cast<int>(raw.size()), &compressedLength, 8);
+      stbi_zlib_compress(raw.data(), static_cast<int>(raw.size()), &compressedLength, kPngLevel);
   if (compressed == nullptr) return;
 
   static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

@@ -34,7 +34,7 @@ std::string FormatRecordingSummary(const RecordingStats& stats, const std::strin
   std::string text = line;
   text.append(" (").append(pattern).append(")\n");
   if (stats.leftOut > 0) {
-    std::snprintf(line, sizeof line, "  %-16s  %lld, the writer fell behind: numbers ", "left out",
+    std::snprintf(line, sizeof line, "  %-16s  %lld, the writers fell behind: numbers ", "left out",
                   static_cast<long long>(stats.leftOut));
     text.append(line).append(FormatRanges(stats)).append("\n");
   }
@@ -44,8 +44,9 @@ std::string FormatRecordingSummary(const RecordingStats& stats, const std::strin
     text += line;
   }
   const double perSecond = stats.busySeconds > 0 ? static_cast<double>(stats.written) / stats.busySeconds : 0;
-  std::snprintf(line, sizeof line, "  %-16s  %.1f pictures/s, %s (encoding and writing)\n", "write rate", perSecond,
-                FormatRate(stats.bytesWritten, stats.busySeconds).c_str());
+  std::snprintf(line, sizeof line, "  %-16s  %.1f pictures/s, %s (%d writer%s, encoding and writing)\n", "write rate",
+                perSecond, FormatRate(stats.bytesWritten, stats.busySeconds).c_str(), stats.writers,
+                stats.writers == 1 ? "" : "s");
   text += line;
   return text;
 }

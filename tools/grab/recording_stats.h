@@ -21,7 +21,9 @@ struct RecordingStats {
   std::vector<NumberRange> leftOutRanges;
   bool rangesComplete = true;  // false once more ranges came than are kept
   uint64_t bytesWritten = 0;
-  double busySeconds = 0;  // time the writer spent encoding and writing
+  double busySeconds = 0;  // time the writers' slower stage took: encoding (shared by the
+                           // writers) or storing (one at a time)
+  int writers = 1;
   bool stopped = false;    // a picture could not be written
   std::string stopReason;  // why, naming the picture
 };

@@ -14,6 +14,13 @@
 #pragma GCC diagnostic pop
 #endif
 
+// The PNG settings vorquill-grab writes with, set in the library's globals before main. The
+// library's defaults (level 8, each line's filter chosen by trying all five) are slow: on a
+// 1004 x 1004 colour frame, one thread, these encode the board's pattern 2.9 times as fast for
+// 32 % more bytes, and a noisy frame 1.3 times as fast for 0.4 % fewer (README, "Pictures").
+inline constexpr int kPngLevel = 1;
+inline constexpr int kPngFilter = 1;  // "Sub": each byte less the one to its left
+
 // Defined by the library with external linkage but not declared in its header: the deflate
 // step of its PNG writer, which our 16-bit PNG writer reuses. The result is freed with free().
 extern "C" unsigned char* stbi_zlib_compress(unsigned char* data, int data_len, int* out_len, int quality);
