@@ -168,15 +168,33 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"BadArgument", DriverCopy::kReal, true, false, "--frames many", kExitBadArguments,
                     {"--frames needs a whole number", "vorquill-grab --help"}},
         FailureCase{"Help", DriverCopy::kNone, false, false, "--help", kExitSuccess,
-                    {"usage: vorquill-grab", "exit codes:", "  6  not every grab delivered a frame"}}),
+                    {"usage: vorquill-grab", "exit codes:", "   6  not every grab delivered a frame",
+                     "  10  the board refused a step"}},
+        FailureCase{"SlashQuestionIsHelp", DriverCopy::kNone, false, false, "/?", kExitSuccess,
+                    {"usage: vorquill-grab", "exit codes:"}},
+        FailureCase{"Version", DriverCopy::kReal, true, false, "--version", kExitSuccess,
+                    {"vorquill-grab  " VQ_VERSION_TEXT "\r\n", "Driver         " VQ_VERSION_TEXT " (", "\\Vorquill.dll)"},
+                    {"Board", "Grabbing"}},
+        // Names Windows keeps for devices are refused before the driver is even loaded.
+        FailureCase{"DeviceNameAsPicture", DriverCopy::kReal, true, false, "--frames 1 --out NUL.png",
+                    kExitBadArguments, {"\"NUL.png\" is the name of a device"}, {"Driver ", "Grabbing"}},
+        FailureCase{"DeviceNameInAPattern", DriverCopy::kReal, true, false, "--frames 1 --record shots/Com%d.bmp",
+                    kExitBadArguments, {"\"Com1.bmp\" is the name of a device"}, {"Driver ", "Grabbing"}},
+        FailureCase{"StreamNameInAPattern", DriverCopy::kReal, true, false, "--frames 1 --record shots\\a:b%d.bmp",
+                    kExitBadArguments, {"only belongs after a drive letter"}, {"Driver ", "Grabbing"}}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
-// A camera file the board refuses: the open goes on with the board's own settings, and the
-// log's line for the refused step is shown as a warning; a camera it knows gives none.
+// A camera file the board refuses: the driver opens on the board's previous camera, and only
+// its log says so. vorquill-grab stops before grabbing with the log's line, the refused name
+// and the camera kept, unless told to go on; with logging off it says that it cannot see.
 struct RefusalCase {
   const char* name;
   const char* camera;
-  bool warned;
+  bool logging;
+  const char* arguments;
+  GrabExitCode code;
+  std::vector<const char*> messages;  // each must appear
+  std::vector<const char*> absent;    // none may
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
@@ -186,22 +204,34 @@ class GrabRefusedStepTest : public ::testing::TestWithParam<RefusalCase> {
   TempFolder folder_;
 };
 
-TEST_P(GrabRefusedStepTest, IsAWarningWithTheLogsLine) {
+TEST_P(GrabRefusedStepTest, FailsTheRunUnlessAllowed) {
   const RefusalCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));
-  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, c.camera, true));
-  const GrabRun run = RunGrab(folder_, "--frames 1");
+  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, c.camera, c.logging));
+  const GrabRun run = RunGrab(folder_, c.arguments);
   ASSERT_TRUE(run.finished) << run.output;
-  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitSuccess)) << run.output;
-  EXPECT_TRUE(Contains(run.output, "frames delivered  1 of 1")) << run.output;
-  EXPECT_EQ(Contains(run.output, "warning: the board refused a step of the open"), c.warned) << run.output;
-  EXPECT_EQ(Contains(run.output, " => McSetParamStr -4  " + std::string(c.camera)), c.warned) << run.output;
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(c.code)) << run.output;
+  for (const char* message : c.messages) EXPECT_TRUE(Contains(run.output, message)) << message << "\n" << run.output;
+  for (const char* message : c.absent) EXPECT_FALSE(Contains(run.output, message)) << message << "\n" << run.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cameras, GrabRefusedStepTest,
-                         ::testing::Values(RefusalCase{"UnknownCamera", "NoSuch.cam", true},
-                                           RefusalCase{"KnownCamera", "Mono8_640x480.cam", false}),
-                         [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, GrabRefusedStepTest,
+    ::testing::Values(
+        RefusalCase{"UnknownCameraStopsTheRun", "NoSuch.cam", true, "--frames 1 --record f-%d.png", kExitStepRefused,
+                    {"error: the board refused \"NoSuch.cam\" (Grabber_logfile.txt: Time ",
+                     " => McSetParamStr -4  NoSuch.cam)",
+                     "the board kept its previous camera: 640 x 480 pixels, 8 bits per pixel", "--allow-refused"},
+                    {"Grabbing", "Summary"}},
+        RefusalCase{"AllowedGrabsOnTheCameraKept", "NoSuch.cam", true, "--frames 1 --allow-refused", kExitSuccess,
+                    {"warning: the board refused \"NoSuch.cam\"", "frames delivered  1 of 1"}, {"error:"}},
+        RefusalCase{"LoggingOffSaysItCannotSee", "NoSuch.cam", false, "--frames 1", kExitSuccess,
+                    {"cannot be seen", "logging is off (Logging=0.000000 in ", "\\VORQUILL.ini)", "--config",
+                     "frames delivered  1 of 1"},
+                    {"refused \"", "Log       "}},
+        RefusalCase{"KnownCameraSaysNothing", "Mono8_640x480.cam", true, "--frames 1", kExitSuccess,
+                    {"frames delivered  1 of 1", "(logging is on: "}, {"refused", "cannot be seen"}}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 // --config: the driver's dialog appears in vorquill-grab's process, before any open, showing
 // what the settings file beside the driver holds; OK stores what it shows for the next run,
@@ -298,6 +328,20 @@ TEST_F(GrabHostTest, BoardBesideADriverInAnotherFolderIsNotFoundAndTheToolSaysWh
                                   "the driver's own folder " + other + " is not among them"}) {
     EXPECT_TRUE(Contains(run.output, text)) << text << "\n" << run.output;
   }
+}
+
+// Whether logging is on comes from the driver's settings, not from a log file's age: a log
+// copied along with a kit folder does not make a run with logging off say it is on.
+TEST_F(GrabHostTest, LogLineFollowsTheSettingsNotTheLogFile) {
+  ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));
+  ASSERT_TRUE(WriteWholeFile(folder_ / "Grabber_logfile.txt", "Time  0.00 => Log Open\r\n"));
+  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "Mono8_640x480.cam", false));
+  const GrabRun off = RunGrab(folder_, "--frames 1");
+  EXPECT_EQ(off.exitCode, static_cast<DWORD>(kExitSuccess)) << off.output;
+  EXPECT_FALSE(Contains(off.output, "logging is on")) << off.output;
+  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "Mono8_640x480.cam", true));
+  const GrabRun on = RunGrab(folder_, "--frames 1");
+  EXPECT_TRUE(Contains(on.output, "\\Grabber_logfile.txt (logging is on: ")) << on.output;
 }
 
 TEST_F(GrabHostTest, LogPointedToOnOpenFailureIsTheDriversOwn) {

@@ -77,4 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
         LogCase{"EmptyLog", "", {}, {}}),
     [](const ::testing::TestParamInfo<LogCase>& info) { return std::string(info.param.name); });
 
+// The value the error names: what follows the status of a refused step's line.
+TEST(OpenLogValue, IsWhatFollowsTheStatus) {
+  EXPECT_EQ(RefusedValue("Time  0.00 => McSetParamStr -4  NoSuch.cam"), "NoSuch.cam");
+  EXPECT_EQ(RefusedValue("Time  0.00 => McSetParamStr -4  C:\\my cams\\a b.cam\r"), "C:\\my cams\\a b.cam");
+  EXPECT_EQ(RefusedValue("Time  0.00 => McSetParamInt_Ext Channel State 2 -5"), "");
+  EXPECT_EQ(RefusedValue("Time  0.00 => McCreateNm -7"), "");
+}
+
 }  // namespace

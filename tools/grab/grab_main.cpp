@@ -9,19 +9,27 @@
 
 #include "board_search.h"
 #include "clock_ms.h"
+#include "desktop_check.h"
 #include "driver_exports.h"
+#include "driver_settings.h"
 #include "exit_codes.h"
 #include "frame_outputs.h"
 #include "grab_options.h"
 #include "grab_stats.h"
 #include "image_writer.h"
 #include "open_log.h"
+#include "second_stats.h"
 #include "status_line.h"
+#include "whole_file.h"
+#include "vorquill_version.h"
 
 namespace {
 
 constexpr const char* kLogFileName = "Grabber_logfile.txt";
-constexpr DWORD kAsyncWaitMs = 1000;  // an asynchronous grab still busy after this counts as a time-out
+constexpr DWORD kAsyncWaitMs = 1000;
+// What the log costs, in the summary's line about it: every ReadFrame writes three lines, each
+// opening, appending to and closing the file.
+constexpr const char* kLoggingCost = "every ReadFrame appends three lines to it, which slows ReadFrame";  // an asynchronous grab still busy after this counts as a time-out
 
 struct Geometry {
   int32_t width = 0;
@@ -43,26 +51,11 @@ void PrintIdentity(const DriverExports& driver) {
   std::printf("Version   %s\n", QueryText(driver.GetDriverVersion).c_str());
 }
 
-// True when the driver wrote its log in the current directory during this run.
-bool LogWrittenSince(const std::string& path, const FILETIME& since) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
-  return CompareFileTime(&data.ftLastWriteTime, &since) >= 0;
-}
-
-FILETIME StartOfRun() {
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
-  // File times on some file systems are coarse: allow two seconds.
-  ULARGE_INTEGER value{{now.dwLowDateTime, now.dwHighDateTime}};
-  value.QuadPart -= 2ull * 10000000ull;
-  return FILETIME{value.LowPart, value.HighPart};
-}
-
-// The driver's log in the current directory, when the driver wrote it during this run.
-bool ReadLogOfThisRun(const FILETIME& runStart, std::string* path, std::string* text) {
+// The driver's log in the current directory: written at every open while logging is on, so
+// with logging on it is this run's.
+bool ReadDriverLog(const DriverLogging& logging, std::string* path, std::string* text) {
   *path = CurrentFolder() + kLogFileName;
-  if (!LogWrittenSince(*path, runStart)) return false;
+  if (!logging.on) return false;
   std::FILE* file = std::fopen(path->c_str(), "rb");
   if (file == nullptr) return false;
   char chunk[4096];
@@ -72,15 +65,24 @@ bool ReadLogOfThisRun(const FILETIME& runStart, std::string* path, std::string* 
   return true;
 }
 
-// What the driver's log of this run says about the failed open.
-void ReportOpenLog(const FILETIME& runStart) {
+// `lead` starts the first line; `consequence` says what cannot be known without the log.
+void PrintLoggingOff(const DriverLogging& logging, const char* lead, const char* consequence) {
+  std::fprintf(stderr,
+               "%slogging is off (Logging=%s in %s),\n"
+               "  so %s; turn it on with \"vorquill-grab --config\" (Log On) or Logging=1 there\n",
+               lead, logging.value.c_str(), logging.settingsPath.c_str(), consequence);
+}
+
+// What the driver's log says about the failed open.
+void ReportOpenLog(const DriverLogging& logging) {
   std::string log;
   std::string text;
-  if (!ReadLogOfThisRun(runStart, &log, &text)) {
-    std::fprintf(stderr,
-                 "  logging is off, so the driver wrote no %s here; turn it on with\n"
-                 "  \"vorquill-grab --config\" and run again to see why\n",
-                 kLogFileName);
+  if (!ReadDriverLog(logging, &log, &text)) {
+    if (logging.on) {
+      std::fprintf(stderr, "  the driver's log %s cannot be read\n", log.c_str());
+    } else {
+      PrintLoggingOff(logging, "  ", "the driver wrote no Grabber_logfile.txt to say why");
+    }
     return;
   }
   const std::vector<std::string> reasons = OpenFailureReasons(text);
@@ -89,26 +91,44 @@ void ReportOpenLog(const FILETIME& runStart) {
 }
 
 void ReportOpenFailure(const DriverExports& driver, const std::string& driverPath, int32_t result,
-                       const FILETIME& runStart) {
+                       const DriverLogging& logging) {
   std::fflush(stdout);  // the lines printed so far come first in a log of both streams
   std::fprintf(stderr, "vorquill-grab: OpenDriver failed (result %d, DeviceError %d)\n", static_cast<int>(result),
                static_cast<int>(driver.DeviceError()));
-  ReportOpenLog(runStart);
+  ReportOpenLog(logging);
   // The driver looks for the board library with this process's search, not in its own folder.
   std::fputs(BoardLibraryNotFound(driverPath).c_str(), stderr);
 }
 
 // An open can succeed on the board's own settings after the board refused a step (a camera
-// file it does not know): the log is the only place that says so.
-void WarnOfRefusedSteps(const FILETIME& runStart) {
+// file it does not know): the log is the only place that says so. Returns false when the run
+// must stop there.
+bool CheckRefusedSteps(const DriverLogging& logging, const GrabOptions& options, int32_t width, int32_t height,
+                       int32_t bitDepth) {
   std::string log;
   std::string text;
-  if (!ReadLogOfThisRun(runStart, &log, &text)) return;
   std::fflush(stdout);
-  for (const std::string& line : RefusedSteps(text)) {
-    std::fprintf(stderr, "vorquill-grab: warning: the board refused a step of the open (%s): %s\n", kLogFileName,
-                 line.c_str());
+  if (!ReadDriverLog(logging, &log, &text)) {
+    if (!logging.on) {
+      PrintLoggingOff(logging, "vorquill-grab: note: ",
+                      "a step the board refuses (a camera file it does not\n  know) cannot be seen");
+    }
+    return true;
   }
+  const std::vector<std::string> refused = RefusedSteps(text);
+  if (refused.empty()) return true;
+  const char* kind = options.allowRefused ? "warning" : "error";
+  for (const std::string& line : refused) {
+    const std::string value = RefusedValue(line);
+    std::fprintf(stderr, "vorquill-grab: %s: the board refused %s (%s: %s)\n", kind,
+                 value.empty() ? "a step of the open" : ("\"" + value + "\"").c_str(), kLogFileName, line.c_str());
+  }
+  std::fprintf(stderr, "  the board kept its previous camera: %d x %d pixels, %d bits per pixel\n",
+               static_cast<int>(width), static_cast<int>(height), static_cast<int>(bitDepth));
+  if (options.allowRefused) return true;
+  std::fprintf(stderr, "  nothing was grabbed; choose a camera file with \"vorquill-grab --config\", or add\n"
+                       "  --allow-refused to grab from the camera the board kept\n");
+  return false;
 }
 
 bool GeometryUsable(const Geometry& g) {
@@ -146,41 +166,56 @@ bool GrabOne(const DriverExports& driver, bool async) {
   return false;
 }
 
-// Grabs until `options.frames` grabs are made (0: until an output asks to stop).
+// Grabs until `options.frames` grabs are made (0: until an output asks to stop); one line a
+// second to `perSecond` when given.
 void GrabFrames(const DriverExports& driver, const GrabOptions& options, uint8_t* buffer, GrabStats* stats,
-                FrameOutputs* outputs) {
-  StatusLine status = StartStatusLine(options.quiet);
+                FrameOutputs* outputs, std::FILE* perSecond) {
+  StatusLine status = StartStatusLine(options.quiet || perSecond == stdout);
+  SecondStats seconds;
+  if (perSecond != nullptr) std::fputs(SecondStats::Header(), perSecond);
   const double runStart = NowMs();
   int32_t grabs = 0;
   for (; options.frames == 0 || grabs < options.frames; ++grabs) {
     if (outputs->ShouldStop()) break;
     const double grabStart = NowMs();
     const bool timedOut = GrabOne(driver, options.async);
-    NoteGrabTime(stats, NowMs() - grabStart);
+    const double grabMs = NowMs() - grabStart;
+    NoteGrabTime(stats, grabMs);
+    int32_t bytes = 0;
     if (timedOut) {
       ++stats->timeOuts;
       outputs->NoteTimeOut();
     } else {
       const double readStart = NowMs();
-      const int32_t bytes = driver.ReadFrame(buffer);
+      bytes = driver.ReadFrame(buffer);
       const double readEnd = NowMs();
       if (bytes > 0) {
         ++stats->delivered;
         stats->readBytes += static_cast<uint64_t>(bytes);
         stats->readSeconds += (readEnd - readStart) / 1000.0;
-        outputs->Deliver(buffer, stats->delivered - 1, readEnd);
+        const FrameTimes times{static_cast<int64_t>((readEnd - runStart) * 1000.0), grabMs};
+        outputs->Deliver(buffer, stats->delivered - 1, readEnd, times);
       } else {
         ++stats->emptyReads;
       }
     }
-    const double seconds = (NowMs() - runStart) / 1000.0;
+    if (perSecond != nullptr) {
+      const std::string line =
+          seconds.Note(NowMs() - runStart, grabMs, bytes > 0 ? static_cast<uint64_t>(bytes) : 0, timedOut);
+      if (!line.empty()) {
+        std::fputs(line.c_str(), perSecond);
+        std::fflush(perSecond);
+      }
+    }
+    const double elapsed = (NowMs() - runStart) / 1000.0;
     char of[16] = "";
     if (options.frames > 0) std::snprintf(of, sizeof of, "/%d", static_cast<int>(options.frames));
     char text[128];
     std::snprintf(text, sizeof text, "frame %d%s  %.1f fps  time-outs %d", static_cast<int>(grabs + 1), of,
-                  seconds > 0 ? (grabs + 1) / seconds : 0.0, static_cast<int>(stats->timeOuts));
+                  elapsed > 0 ? (grabs + 1) / elapsed : 0.0, static_cast<int>(stats->timeOuts));
     ShowStatus(&status, text);
   }
+  if (perSecond != nullptr) std::fputs(seconds.Flush(NowMs() - runStart).c_str(), perSecond);
   stats->requested = grabs;
   EndStatusLine(&status);
 }
@@ -192,6 +227,7 @@ void PrintGrabbing(const GrabOptions& options) {
   line += options.async ? " with ASyncCapture / ASyncStatus" : " with Snapshot";
   if (options.live) line += ", shown live";
   if (!options.record.empty()) line += ", recorded to " + options.record;
+  if (options.noDrop) line += " (every frame, the grab waiting for the writers)";
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
 }
@@ -221,6 +257,10 @@ bool SaveLastFrame(const GrabOptions& options, const FrameImage& image, const Gr
 }
 
 int RunConfig(const DriverExports& driver) {
+  if (std::string why; !DesktopAvailable(&why)) {
+    std::fprintf(stderr, "vorquill-grab: --config shows a dialog and needs a desktop (under Wine: an X display): %s\n", why.c_str());
+    return kExitFailure;
+  }
   const int32_t result = driver.ShowConfigForm(nullptr);
   if (result == 1) {
     std::printf("Configuration: OK, the settings are saved beside the driver\n");
@@ -235,21 +275,42 @@ int RunConfig(const DriverExports& driver) {
   return kExitFailure;
 }
 
-int RunGrab(const DriverExports& driver, const std::string& driverPath, const GrabOptions& options) {
-  const FILETIME runStart = StartOfRun();
+// --stats FILE: the per-second lines' destination; stdout for "-".
+std::FILE* OpenStatsFile(const std::string& name, std::string* error) {
+  if (name.empty()) return nullptr;
+  std::FILE* file = name == "-" ? stdout : std::fopen(name.c_str(), "wb");
+  if (file == nullptr) {
+    *error = OpenFailure(name, true);
+    return nullptr;
+  }
+  return file;
+}
+
+int RunGrab(const DriverExports& driver, const std::string& driverPath, const GrabOptions& options,
+            const DriverLogging& logging) {
+  if (std::string why; options.live && !DesktopAvailable(&why)) {
+    std::fprintf(stderr, "vorquill-grab: --live shows a window and needs a desktop (under Wine: an X display): %s; nothing was grabbed\n",
+                 why.c_str());
+    return kExitFailure;
+  }
+  int code = kExitSuccess;
+  if (!FrameOutputs::CheckEarlierRun(options, &code)) return code;
   PrintIdentity(driver);
   const int32_t opened = driver.OpenDriver();
   if (opened != 0) {
-    ReportOpenFailure(driver, driverPath, opened, runStart);
+    ReportOpenFailure(driver, driverPath, opened, logging);
     return kExitOpenFailed;
   }
-  WarnOfRefusedSteps(runStart);
   Geometry g;
   driver.GetFrameInfo(&g.width, &g.height, &g.bitDepth, &g.frameDepth);
   std::printf("Board     %s\n", QueryText(driver.GetDeviceName).c_str());
   std::printf("Frame     %d x %d pixels, %d bits per pixel, frame depth %d (%s)\n", static_cast<int>(g.width),
               static_cast<int>(g.height), static_cast<int>(g.bitDepth), static_cast<int>(g.frameDepth),
               g.frameDepth == 3 ? "colour, delivered as R G B" : "grey");
+  if (!CheckRefusedSteps(logging, options, g.width, g.height, g.bitDepth)) {
+    driver.CloseDriver();
+    return kExitStepRefused;
+  }
   if (options.info) {
     driver.CloseDriver();
     return kExitSuccess;
@@ -275,17 +336,29 @@ int RunGrab(const DriverExports& driver, const std::string& driverPath, const Gr
     driver.CloseDriver();
     return kExitFailure;
   }
+  std::string statsError;
+  std::FILE* perSecond = OpenStatsFile(options.stats, &statsError);
+  if (!options.stats.empty() && perSecond == nullptr) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "vorquill-grab: --stats %s: %s; nothing was grabbed\n", options.stats.c_str(),
+                 statsError.c_str());
+    driver.CloseDriver();
+    return kExitWriteFailed;
+  }
 
   FrameOutputs outputs;
-  int code = kExitSuccess;
   if (!outputs.Start(options, ImageOfFrame(g, nullptr), &code)) {
     driver.CloseDriver();
+    if (perSecond != nullptr && perSecond != stdout) std::fclose(perSecond);
     return code;
   }
   PrintGrabbing(options);
   GrabStats stats;
-  GrabFrames(driver, options, buffer.data(), &stats, &outputs);
+  GrabFrames(driver, options, buffer.data(), &stats, &outputs, perSecond);
   driver.CloseDriver();
+  if (perSecond != nullptr && perSecond != stdout && std::fclose(perSecond) != 0) {
+    std::fprintf(stderr, "vorquill-grab: --stats %s could not be written whole\n", options.stats.c_str());
+  }
   outputs.Finish();
   std::printf("%s%s", FormatSummary(stats, options.async).c_str(), outputs.SummaryLines().c_str());
   outputs.PrintResults();
@@ -294,13 +367,20 @@ int RunGrab(const DriverExports& driver, const std::string& driverPath, const Gr
   // the summary.
   if (stats.delivered != stats.requested && !outputs.EndedByUser()) code = kExitTimeOuts;
   if (!options.out.empty() && !SaveLastFrame(options, ImageOfFrame(g, buffer.data()), stats)) code = kExitWriteFailed;
-  const std::string log = CurrentFolder() + kLogFileName;
-  if (LogWrittenSince(log, runStart)) std::printf("Log       %s (logging is on)\n", log.c_str());
+  if (logging.on) {
+    std::printf("Log       %s (logging is on: %s)\n", (CurrentFolder() + kLogFileName).c_str(), kLoggingCost);
+  }
   if (code == kExitTimeOuts) {
     std::fprintf(stderr, "vorquill-grab: %d of %d grabs delivered no frame\n",
                  static_cast<int>(stats.requested - stats.delivered), static_cast<int>(stats.requested));
   }
   return outputs.ExitCode(code);
+}
+
+int PrintVersion(const DriverExports& driver, const std::string& dllPath) {
+  std::printf("vorquill-grab  %s\n", VQ_VERSION_TEXT);
+  std::printf("Driver         %s (%s)\n", QueryText(driver.GetDriverVersion).c_str(), dllPath.c_str());
+  return kExitSuccess;
 }
 
 }  // namespace
@@ -313,7 +393,7 @@ int main(int argc, char** argv) {
     return kExitBadArguments;
   }
   if (options.help) {
-    std::fputs(GrabUsageText(), stdout);
+    std::fputs(GrabUsageText().c_str(), stdout);
     return kExitSuccess;
   }
   const std::string dllPath = options.dll.empty() ? DefaultDriverPath() : FullPath(options.dll);
@@ -328,7 +408,9 @@ int main(int argc, char** argv) {
     default:
       break;
   }
-  const int code = options.config ? RunConfig(driver) : RunGrab(driver, dllPath, options);
+  const int code = options.version ? PrintVersion(driver, dllPath)
+                   : options.config  ? RunConfig(driver)
+                                     : RunGrab(driver, dllPath, options, ReadDriverLogging(dllPath));
   std::fflush(stdout);
   VqUnloadDriver(&driver);
   return code;

@@ -72,6 +72,20 @@ std::vector<std::string> Lines(std::string_view log, Keep keep) {
 
 }  // namespace
 
+std::string RefusedValue(std::string_view line) {
+  std::string_view message = MessageOf(line);
+  const size_t nameEnd = message.find(' ');
+  if (nameEnd == std::string_view::npos) return {};
+  message.remove_prefix(nameEnd + 1);
+  const size_t statusEnd = message.find(' ');
+  long status = 0;
+  if (statusEnd == std::string_view::npos || !ParseStatus(message.substr(0, statusEnd), &status)) return {};
+  message.remove_prefix(statusEnd);
+  while (!message.empty() && message.front() == ' ') message.remove_prefix(1);
+  while (!message.empty() && (message.back() == ' ' || message.back() == '\r')) message.remove_suffix(1);
+  return std::string(message);
+}
+
 std::vector<std::string> RefusedSteps(std::string_view log) { return Lines(log, IsRefusedStep); }
 
 std::vector<std::string> OpenFailureReasons(std::string_view log) {

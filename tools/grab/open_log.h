@@ -11,6 +11,10 @@
 // open's retry (same text after the time) only once.
 std::vector<std::string> RefusedSteps(std::string_view log);
 
+// The value a refused step's line names after its status: "NoSuch.cam" for
+// "Time  0.00 => McSetParamStr -4  NoSuch.cam"; empty when the line names none.
+std::string RefusedValue(std::string_view line);
+
 // The lines that say why an open failed: the refused steps and the driver's own lines about a
 // part that is missing ("Missing multicam.dll") or refused ("Frame Buffers Refused ..."), in
 // order, each text once.
