@@ -118,7 +118,7 @@ class HeldSink {
       entered_ = true;
       changed_.notify_all();
       changed_.wait(hold, [this] { return released_; });
-      return WriteFileWhole(path, bytes, error);
+      return WritePartFile(path, bytes, error);
     };
   }
   bool WaitEntered() {
@@ -180,7 +180,7 @@ TEST(Recorder, StopsAtThePictureThatCannotBeWrittenAndKeepsTheEarlierOnes) {
       *error = "cannot write " + path + ": No space left on device";
       return false;
     }
-    return WriteFileWhole(path, bytes, error);
+    return WritePartFile(path, bytes, error);
   };
   Recorder recorder(Pattern(folder / "f-%d.pgm"), layout, 16, sink);
   std::string error;
@@ -208,9 +208,9 @@ RecordPlan PoolPlan(const NumberedName& name, size_t queueFrames, int writers, b
   return plan;
 }
 
-// Several writers encode at once, but pictures reach the disk in frame order: a stop at one
-// frame leaves every earlier picture and no later one, as with one writer.
-TEST(RecorderPool, StoresInFrameOrderAndStopsAtTheFailingFrame) {
+// Several writers encode and write at once, but pictures get their names in frame order: a
+// stop at one frame leaves every earlier picture, no later one and no temporary file.
+TEST(RecorderPool, NamesInFrameOrderAndStopsAtTheFailingFrame) {
   ScratchFolder folder;
   const FrameImage layout = Layout(3, 1);
   std::mutex lock;
@@ -225,7 +225,7 @@ TEST(RecorderPool, StoresInFrameOrderAndStopsAtTheFailingFrame) {
       *error = "cannot write " + path + ": full";
       return false;
     }
-    return WriteFileWhole(path, bytes, error);
+    return WritePartFile(path, bytes, error);
   };
   Recorder recorder(PoolPlan(Pattern(folder / "f-%d.png"), 64, 4, true), layout, sink);
   std::string error;
@@ -236,8 +236,8 @@ TEST(RecorderPool, StoresInFrameOrderAndStopsAtTheFailingFrame) {
   EXPECT_EQ(stats.written, 13);
   EXPECT_EQ(stats.written + stats.unwritten, 40);
   EXPECT_EQ(stats.writers, 4);
-  ASSERT_EQ(order.size(), 14u) << "nothing stored after the failing picture";
-  for (size_t n = 0; n < order.size(); ++n) EXPECT_EQ(order[n], folder / ("f-" + std::to_string(n) + ".png"));
+  EXPECT_GE(order.size(), 14u);
+  EXPECT_FALSE(HasPartFiles(folder.path())) << "pictures written past the stop are removed";
   for (int64_t n = 0; n < 13; ++n) EXPECT_TRUE(HoldsFrame(folder / ("f-" + std::to_string(n) + ".png"), layout, n));
   for (int64_t n = 13; n < 40; ++n) EXPECT_FALSE(std::filesystem::exists(folder / ("f-" + std::to_string(n) + ".png")));
 }

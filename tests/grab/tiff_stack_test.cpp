@@ -1,5 +1,5 @@
-// --record NAME.tif: every frame a page of one stack, in frame order, byte for byte as the
-// driver delivered it; a stack that would pass its limit goes on in NAME-001.tif, and the CSV
+// --record NAME.tif: every frame a page of one stack, in frame order, byte for byte the board's
+// frame as the driver delivered it; a stack that would pass its limit goes on in NAME-001.tif, and the CSV
 // says which file each frame is in. The native build reads the stacks back with libtiff, an
 // independent reader; the Windows build with the tests' own small reader (tiff_read.h).
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_frame.h"
 #include "recorder.h"
 #include "scratch_folder.h"
 #include "tiff_pages.h"
@@ -27,11 +28,10 @@ FrameImage Layout(int32_t width, int32_t height, int32_t channels, int32_t bytes
   return layout;
 }
 
-// Frame n: byte i is n * 7 + i.
+// Frame n of the board's pattern as ReadFrame delivers it in this layout.
 std::vector<uint8_t> FrameBytes(const FrameImage& layout, int64_t n) {
-  std::vector<uint8_t> bytes(FrameImageBytes(layout));
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(n * 7 + static_cast<int64_t>(i) * 3);
-  return bytes;
+  return ExpectedHostFrame(static_cast<uint32_t>(n), layout.width, layout.height,
+                           layout.channels == 3 ? 3 : layout.bytesPerSample);
 }
 
 ::testing::AssertionResult PageHoldsFrame(const TiffPage& page, const FrameImage& layout, int64_t n) {

@@ -46,7 +46,7 @@ Recorder::Recorder(const RecordPlan& plan, const FrameImage& layout, PictureSink
     : plan_(plan),
       layout_(layout),
       format_(plan.stack.empty() ? ImageFormatFromPath(plan.name.suffix) : ImageFormat::kTiff),
-      sink_(sink ? std::move(sink) : PictureSink(WriteFileWhole)),
+      sink_(sink ? std::move(sink) : PictureSink(WritePartFile)),
       queue_(FrameImageBytes(layout), plan.queueFrames) {}
 
 Recorder::Recorder(const NumberedName& name, const FrameImage& layout, size_t queueFrames, PictureSink sink)
@@ -88,38 +88,31 @@ void Recorder::NoteUnwritten(int64_t number, const FrameTimes& times, RecordingS
   csv_.Add(number, times, "not written");
 }
 
-bool Recorder::Store(const FrameImage& image, const std::vector<uint8_t>& bytes, int64_t number, std::string* file,
-                     std::string* error) {
-  if (stack_) {
-    *file = stack_->NextFile();
-    return stack_->Append(image, error);
-  }
-  *file = NumberedPath(plan_.name, number);
-  return sink_(*file, bytes, error);
-}
-
 void Recorder::WriteLoop() {
   QueuedFrame frame;
   std::vector<uint8_t> bytes;
   while (queue_.Pop(&frame)) {
+    {
+      std::lock_guard<std::mutex> busy(turnLock_);
+      if (busyWriters_++ == 0) busySince_ = Clock::now();
+    }
     FrameImage image = layout_;
     image.pixels = frame.pixels.data();
+    const std::string path = stack_ ? std::string() : NumberedPath(plan_.name, frame.number);
     std::string error;
-    const Clock::time_point encodeStart = Clock::now();
-    // A stack page is the frame's own bytes: nothing to encode.
-    const bool encoded = stack_ || EncodeImage(image, format_, &bytes, &error);
-    const double encodeSeconds = SecondsSince(encodeStart);
+    // A stack page is the frame's own bytes, appended in turn; a picture is encoded and written
+    // under its temporary name here, side by side with the other writers.
+    const bool prepared =
+        stack_ || (EncodeImage(image, format_, &bytes, &error) && !Stopped() && sink_(path, bytes, &error));
 
     std::unique_lock<std::mutex> hold(turnLock_);
     turn_.wait(hold, [&] { return nextSequence_ == frame.sequence; });
-    encodeSeconds_ += encodeSeconds;
     if (Stopped()) {
+      if (!stack_) DiscardPartFile(path);
       NoteUnwritten(frame.number, frame.times, &writerSide_);
     } else {
-      const Clock::time_point storeStart = Clock::now();
-      std::string file;
-      const bool stored = encoded && Store(image, bytes, frame.number, &file, &error);
-      storeSeconds_ += SecondsSince(storeStart);
+      std::string file = stack_ ? stack_->NextFile() : path;
+      const bool stored = prepared && (stack_ ? stack_->Append(image, &error) : CommitPartFile(path, &error));
       if (stored) {
         ++writerSide_.written;
         writerSide_.bytesWritten += stack_ ? TiffPageBytes(layout_) : bytes.size();
@@ -134,6 +127,7 @@ void Recorder::WriteLoop() {
       }
     }
     ++nextSequence_;
+    if (--busyWriters_ == 0) busySeconds_ += SecondsSince(busySince_);
     hold.unlock();
     turn_.notify_all();
   }
@@ -148,10 +142,7 @@ RecordingStats Recorder::Finish() {
   stats.written = writerSide_.written;
   stats.unwritten += writerSide_.unwritten;
   stats.bytesWritten = writerSide_.bytesWritten;
-  // Writers encode side by side and store one at a time: the slower of the two stages sets
-  // the rate they can keep.
-  const double encodePerWriter = writers_.empty() ? 0 : encodeSeconds_ / static_cast<double>(writers_.size());
-  stats.busySeconds = encodePerWriter > storeSeconds_ ? encodePerWriter : storeSeconds_;
+  stats.busySeconds = busySeconds_;
   stats.writers = plan_.writers;
   stats.stopped = writerSide_.stopped;
   stats.stopReason = writerSide_.stopReason;

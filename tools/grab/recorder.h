@@ -2,11 +2,13 @@
 // written by a pool of writer threads. The grab loop only copies the frame into a bounded queue;
 // when the writers fall behind and the queue is full, the frame is left out of the recording
 // and counted (or, with no-drop, the grab waits), so writing never turns a grab into a time-out.
-// Writers encode side by side and store their pictures one at a time in frame order: a picture
+// Writers encode and write side by side, each picture under a temporary name, and give the
+// pictures their names (or append the stack's pages) one at a time in frame order: a picture
 // that cannot be written stops the recording with every earlier frame stored and no later one.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -23,7 +25,8 @@
 #include "tiff_pages.h"
 #include "tiff_stack.h"
 
-// Where a finished picture's bytes go; WriteFileWhole unless a test watches the writer.
+// Where a finished picture's bytes go before it is given its name: WritePartFile (PATH.part)
+// unless a test watches the writer.
 using PictureSink = std::function<bool(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error)>;
 
 struct RecordPlan {
@@ -69,9 +72,6 @@ class Recorder {
 
  private:
   void WriteLoop();
-  // Stores one encoded frame (the writer's turn held); `file` gets its name.
-  bool Store(const FrameImage& image, const std::vector<uint8_t>& bytes, int64_t number, std::string* file,
-             std::string* error);
   void NoteUnwritten(int64_t number, const FrameTimes& times, RecordingStats* side);
 
   const RecordPlan plan_;
@@ -89,8 +89,9 @@ class Recorder {
   std::condition_variable turn_;
   int64_t nextSequence_ = 0;          // turnLock_: the queue sequence whose turn it is
   RecordingStats writerSide_;         // turnLock_: written, bytes, time, stop
-  double encodeSeconds_ = 0;          // turnLock_: all writers' encoding time
-  double storeSeconds_ = 0;           // turnLock_: the store steps' time
+  int busyWriters_ = 0;               // turnLock_: writers between taking a frame and its turn's end
+  std::chrono::steady_clock::time_point busySince_;  // turnLock_: when busyWriters_ left 0
+  double busySeconds_ = 0;            // turnLock_: time at least one writer was busy
   bool finished_ = false;             // grab thread, as result_
   RecordingStats result_;
 };

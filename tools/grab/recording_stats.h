@@ -21,8 +21,7 @@ struct RecordingStats {
   std::vector<NumberRange> leftOutRanges;
   bool rangesComplete = true;  // false once more ranges came than are kept
   uint64_t bytesWritten = 0;
-  double busySeconds = 0;  // time the writers' slower stage took: encoding (shared by the
-                           // writers) or storing (one at a time)
+  double busySeconds = 0;  // time at least one writer was busy with a frame
   int writers = 1;
   bool stopped = false;    // a picture could not be written
   std::string stopReason;  // why, naming the picture

@@ -42,8 +42,10 @@ std::string OpenFailure(const std::string& path, bool creating) {
          (creating && code == ENOENT ? "its folder does not exist" : std::strerror(code));
 }
 
-bool WriteFileWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-  const std::string temporary = path + ".part";
+std::string PartFileName(const std::string& path) { return path + ".part"; }
+
+bool WritePartFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+  const std::string temporary = PartFileName(path);
   OutputFile file;
   if (!file.Create(temporary, error, path)) return false;
   if (!file.Write(bytes.data(), bytes.size(), error) || !file.Close(error)) {
@@ -52,12 +54,23 @@ bool WriteFileWhole(const std::string& path, const std::vector<uint8_t>& bytes, 
     std::remove(temporary.c_str());
     return false;
   }
+  return true;
+}
+
+bool CommitPartFile(const std::string& path, std::string* error) {
+  const std::string temporary = PartFileName(path);
   if (!ReplaceWith(temporary, path)) {
     *error = "cannot rename " + temporary + " to " + path + ": " + LastSystemError();
     std::remove(temporary.c_str());
     return false;
   }
   return true;
+}
+
+void DiscardPartFile(const std::string& path) { std::remove(PartFileName(path).c_str()); }
+
+bool WriteFileWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+  return WritePartFile(path, bytes, error) && CommitPartFile(path, error);
 }
 
 bool PrepareFolder(const std::string& folder, std::string* error) {

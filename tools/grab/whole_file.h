@@ -16,6 +16,13 @@ std::string OpenFailure(const std::string& path, bool creating);
 // enough space on the disk (error 112)").
 bool WriteFileWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
 
+// The two steps of WriteFileWhole, for writers that store in an order of their own: all of
+// `bytes` under "PATH.part" (nothing left there on failure), then the rename over PATH; or,
+// instead of the rename, the temporary removed.
+bool WritePartFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
+bool CommitPartFile(const std::string& path, std::string* error);
+void DiscardPartFile(const std::string& path);
+
 // Creates `folder` (with a trailing separator or not) and any missing folders above it, then
 // checks that a file can be created in it. An empty folder means the current one.
 bool PrepareFolder(const std::string& folder, std::string* error);
