@@ -61,10 +61,14 @@ class OpenDialogTest : public ConfigDialogTest {
   void SetUp() override {
     ConfigDialogTest::SetUp();
     ASSERT_TRUE(CopyFileA(DefaultBoardPath().c_str(), BoardCopy().c_str(), FALSE));
+    // The board keeps a journal only when asked, and the driver loads it before the test can
+    // ask through its exports: ask through its load options.
+    SetEnvironmentVariableA("VQ_SIM_OPTIONS", ("JournalLimit=" + std::to_string(kTestJournalLimit)).c_str());
   }
   void TearDown() override {
     if (driver_->DeviceReady() == 1) driver_->CloseDriver();
     board_.reset();
+    SetEnvironmentVariableA("VQ_SIM_OPTIONS", nullptr);
   }
 
   std::string BoardCopy() const { return folder_ / "multicam.dll"; }
