@@ -1,6 +1,7 @@
 #include "reserved_names.h"
 
 #include <cctype>
+#include <cstdio>
 
 namespace {
 
@@ -27,7 +28,11 @@ bool CheckFileName(std::string_view path, std::string* error) {
     if (end == std::string_view::npos) end = path.size();
     const std::string_view part = path.substr(at, end - at);
     if (IsDeviceName(part)) {
-      *error = "\"" + std::string(part) + "\" is the name of a device on Windows, not of a file; choose another name";
+      // Through snprintf: GCC 12 warns of a false overlap in the string concatenation.
+      char text[128];
+      std::snprintf(text, sizeof text, "\"%.*s\" is the name of a device on Windows, not of a file; choose another name",
+                    static_cast<int>(part.size()), part.data());
+      *error = text;
       return false;
     }
     at = end + 1;
