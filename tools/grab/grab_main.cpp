@@ -26,10 +26,10 @@
 namespace {
 
 constexpr const char* kLogFileName = "Grabber_logfile.txt";
-constexpr DWORD kAsyncWaitMs = 1000;
-// What the log costs, in the summary's line about it: every ReadFrame writes three lines, each
+constexpr DWORD kAsyncWaitMs = 1000;  // an asynchronous grab still busy after this counts as a time-out
+// What the log costs, in the summary's line about it: every ReadFrame writes five lines, each
 // opening, appending to and closing the file.
-constexpr const char* kLoggingCost = "every ReadFrame appends three lines to it, which slows ReadFrame";  // an asynchronous grab still busy after this counts as a time-out
+constexpr const char* kLoggingCost = "every ReadFrame appends five lines to it, which slows ReadFrame";
 
 struct Geometry {
   int32_t width = 0;
