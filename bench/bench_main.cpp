@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "acquisition/parallel_copy.h"
 #include "bench_sections.h"
 
 namespace {
@@ -17,11 +18,14 @@ constexpr Section kSections[] = {
     {"driver", RunDriverBench},
     {"offsets", RunOffsetBench},
     {"sweep", RunSweepBench},
+    {"threads", RunThreadBench},
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As an open driver has them: "auto" figures are the copy ReadFrame makes.
+  StartCopyWorkers(CopyWorkersForThisProcess());
   bool ranAny = false;
   for (const Section& section : kSections) {
     bool wanted = argc < 2;
@@ -37,5 +41,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "\n");
     return 2;
   }
+  StopCopyWorkers();
   return 0;
 }

@@ -51,8 +51,13 @@ struct SourceFrame {
   PageBuffer buffer;
 };
 
-// The path ReadFrame takes for a frame of this format, labelled "auto" (kernel_bench.cpp).
+// The copy ReadFrame makes of a frame of this format, labelled "auto": split among the copy
+// workers the benchmark started as the driver starts them, when the frame is large enough.
+// FrameReadThreads: how many threads that copy runs on (kernel_bench.cpp).
 Candidate FrameReadKernel(const FrameFormat& format, uint8_t* dst, const uint8_t* src);
+int FrameReadThreads(const FrameFormat& format);
+// The same copy on the calling thread alone, labelled "single".
+Candidate SingleThreadKernel(const FrameFormat& format, uint8_t* dst, const uint8_t* src);
 
 // The kernels alone against memcpy, into a std::vector and into a page-aligned block
 // (kernel_bench.cpp).
@@ -61,6 +66,9 @@ void RunKernelBench();
 void RunSweepBench();
 // The colour paths at a range of destination page offsets (offset_bench.cpp).
 void RunOffsetBench();
+// The split copy with 0 to 8 workers, and the workers' processor time while idle
+// (thread_bench.cpp).
+void RunThreadBench();
 // ReadFrame through the DLL's exports against the simulated board, and the time from the
 // board's callback to Snapshot's return (driver_bench.cpp).
 void RunDriverBench();

@@ -65,6 +65,8 @@ void PrintRates(const std::vector<Candidate>& candidates, const std::vector<doub
 }
 
 void PrintFigure(const char* name, int width, int height, int bytesPerPixel, const char* layout,
-                 double ratio) {
-  std::printf("%s %dx%d %d %s ratio %.2f\n", name, width, height, bytesPerPixel, layout, ratio);
+                 double ratio, int threads) {
+  std::printf("%s %dx%d %d %s ratio %.2f", name, width, height, bytesPerPixel, layout, ratio);
+  if (threads > 0) std::printf(" threads %d", threads);
+  std::printf("\n");
 }

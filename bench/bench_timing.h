@@ -25,6 +25,6 @@ void PrintRates(const std::vector<Candidate>& candidates, const std::vector<doub
                 size_t bytes);
 
 // Prints a figure on a line of its own, for scripts that compare runs:
-// "NAME WIDTHxHEIGHT BPP LAYOUT ratio R".
+// "NAME WIDTHxHEIGHT BPP LAYOUT ratio R", followed by " threads T" when `threads` is given.
 void PrintFigure(const char* name, int width, int height, int bytesPerPixel, const char* layout,
-                 double ratio);
+                 double ratio, int threads = 0);

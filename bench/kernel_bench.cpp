@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "acquisition/copy_chunks.h"
+#include "acquisition/parallel_copy.h"
 #include "acquisition/pixel_kernels.h"
 #include "bench_buffers.h"
 #include "bench_sections.h"
@@ -15,8 +17,19 @@
 Candidate FrameReadKernel(const FrameFormat& format, uint8_t* dst, const uint8_t* src) {
   const size_t pixels = static_cast<size_t>(format.width) * format.height;
   const size_t bpp = static_cast<size_t>(format.bytesPerPixel);
-  if (bpp <= 2) return {"auto", [=] { CopyFrameBytes(dst, src, bpp * pixels); }};
-  return {"auto", [=] { ExchangeToRgb(dst, src, pixels, bpp); }};
+  if (bpp <= 2) return {"auto", [=] { SharedCopyFrameBytes(dst, src, bpp * pixels); }};
+  return {"auto", [=] { SharedExchangeToRgb(dst, src, pixels, bpp); }};
+}
+
+int FrameReadThreads(const FrameFormat& format) {
+  return SplitsCopy(OutputBytes(format)) ? CopyWorkersRunning() + 1 : 1;
+}
+
+Candidate SingleThreadKernel(const FrameFormat& format, uint8_t* dst, const uint8_t* src) {
+  const size_t pixels = static_cast<size_t>(format.width) * format.height;
+  const size_t bpp = static_cast<size_t>(format.bytesPerPixel);
+  if (bpp <= 2) return {"single", [=] { CopyFrameBytes(dst, src, bpp * pixels); }};
+  return {"single", [=] { ExchangeToRgb(dst, src, pixels, bpp); }};
 }
 
 namespace {
@@ -26,9 +39,10 @@ std::vector<Candidate> KernelCandidates(const FrameFormat& format, uint8_t* dst,
                                         const uint8_t* src) {
   const size_t pixels = static_cast<size_t>(format.width) * format.height;
   const size_t bpp = static_cast<size_t>(format.bytesPerPixel);
-  std::vector<Candidate> candidates = {FrameReadKernel(format, dst, src)};
+  std::vector<Candidate> candidates = {FrameReadKernel(format, dst, src),
+                                      SingleThreadKernel(format, dst, src)};
   if (bpp <= 2) return candidates;
-  const StoreKind stores = StoresFor(bpp * pixels, 3 * pixels);
+  const StoreKind stores = StoresFor(bpp, pixels);
   for (KernelLevel level : {KernelLevel::Scalar, KernelLevel::Ssse3, KernelLevel::Avx2}) {
     if (!KernelLevelSupported(level)) {
       std::printf("    %-22s not supported by this CPU\n", KernelLevelName(level));
@@ -52,19 +66,22 @@ void BenchFrame(const FrameFormat& format, const char* layout) {
 
   std::printf("  %dx%d, %d byte(s) per pixel, %zu output bytes, %s stores\n", format.width,
               format.height, format.bytesPerPixel, outBytes,
-              StoresFor(source.bytesPerPixel * source.pixels, outBytes) == StoreKind::Streaming
+              StoresFor(source.bytesPerPixel, source.pixels) == StoreKind::Streaming
                   ? "streaming"
                   : "cached");
+  std::printf("    auto: %d thread(s)\n", FrameReadThreads(format));
   std::printf("    source at %zu mod 4096 (VirtualAlloc), destination at %zu mod 4096 (%s)\n",
               PageOffset(src), PageOffset(dst), page ? "VirtualAlloc" : "std::vector");
   std::vector<Candidate> candidates;
   candidates.push_back({"memcpy", [=] { std::memcpy(dst, src, outBytes); }});
   for (Candidate& c : KernelCandidates(format, dst, src)) candidates.push_back(std::move(c));
-  const std::vector<double> seconds = MedianSecondsPerCall(candidates);
+  const std::vector<double> seconds = MedianSecondsPerCall(candidates, 21);
   PrintRates(candidates, seconds, outBytes);
   for (size_t i = 1; i < candidates.size(); ++i) {
+    // auto, single, then the levels, each on one thread
     PrintFigure(candidates[i].label.c_str(), format.width, format.height, format.bytesPerPixel,
-                layout, seconds[i] > 0 ? seconds[0] / seconds[i] : 0.0);
+                layout, seconds[i] > 0 ? seconds[0] / seconds[i] : 0.0,
+                i == 1 ? FrameReadThreads(format) : 1);
   }
 }
 

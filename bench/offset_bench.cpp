@@ -33,7 +33,7 @@ void BenchOffsets(const FrameFormat& format) {
     std::printf("   destination at %zu mod 4096\n", offset);
     std::vector<Candidate> candidates;
     candidates.push_back({"memcpy", [&] { std::memcpy(dst, src, outBytes); }});
-    const StoreKind stores = StoresFor(bpp * pixels, outBytes);
+    const StoreKind stores = StoresFor(bpp, pixels);
     for (KernelLevel level : {KernelLevel::Ssse3, KernelLevel::Avx2}) {
       if (!KernelLevelSupported(level)) continue;
       candidates.push_back({KernelLevelName(level), [&, level, stores] {

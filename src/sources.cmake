@@ -14,7 +14,8 @@ set(VQ_DRIVER_PORTABLE_SOURCES
   driver/text_copy.cpp
   log/log_format.cpp
   config/settings_format.cpp
-  dialog/file_filter.cpp)
+  dialog/file_filter.cpp
+  acquisition/copy_chunks.cpp)
 list(TRANSFORM VQ_DRIVER_PORTABLE_SOURCES PREPEND ${VQ_SRC_DIR}/)
 list(APPEND VQ_DRIVER_PORTABLE_SOURCES ${VQ_PIXEL_KERNEL_SOURCES})
 
@@ -29,6 +30,7 @@ set(VQ_DRIVER_WINDOWS_SOURCES
   acquisition/channel.cpp
   acquisition/grab.cpp
   acquisition/frame_read.cpp
+  acquisition/parallel_copy.cpp
   dialog/config_dialog.cpp
   dialog/file_picker.cpp)
 list(TRANSFORM VQ_DRIVER_WINDOWS_SOURCES PREPEND ${VQ_SRC_DIR}/)

@@ -8,6 +8,7 @@
 #include "acquisition/frame_geometry.h"
 #include "acquisition/multicam_call.h"
 #include "acquisition/multicam_params.h"
+#include "acquisition/parallel_copy.h"
 #include "config/settings.h"
 #include "driver/driver_lock.h"
 #include "driver/driver_state.h"
@@ -202,6 +203,8 @@ int32_t OpenDriverLocked() {
     return 1;
   }
   HoldOwnModule();
+  // Ended by CloseDriver, before the reference above goes: their code is this DLL's.
+  StartCopyWorkers(CopyWorkersForThisProcess());
   g_driver.open = 1;
   return 0;
 }
@@ -219,6 +222,7 @@ extern "C" int32_t VQ_CALL CloseDriver(void) {
     DriverLock hold;
     if (g_driver.open == 1) {
       CloseChannel();
+      StopCopyWorkers();
       g_driver.lastError = VQ_ERROR_NONE;
     }
     g_driver.open = 0;

@@ -4,7 +4,7 @@
 #include "acquisition/acquisition_state.h"
 #include "acquisition/frame_copy.h"
 #include "acquisition/frame_geometry.h"
-#include "acquisition/pixel_kernels.h"
+#include "acquisition/parallel_copy.h"
 #include "driver/driver_lock.h"
 #include "driver/driver_state.h"
 #include "log/log.h"
@@ -80,14 +80,14 @@ extern "C" int32_t VQ_CALL ReadFrame(uint8_t* destination) {
   if (g_acq.bytesPerPixel <= 2) {
     // Grey frames reach the host unchanged.
     CopyWhole(frame, [&](const uint8_t* source) {
-      CopyFrameBytes(destination, source, static_cast<size_t>(g_acq.frameSize));
+      SharedCopyFrameBytes(destination, source, static_cast<size_t>(g_acq.frameSize));
     });
     return g_acq.frameSize;
   }
   // Colour frames reach it as three-byte pixels, the first and third byte exchanged.
   const auto pixels = static_cast<size_t>(info.width) * static_cast<size_t>(info.height);
   CopyWhole(frame, [&](const uint8_t* source) {
-    ExchangeToRgb(destination, source, pixels, static_cast<size_t>(g_acq.bytesPerPixel));
+    SharedExchangeToRgb(destination, source, pixels, static_cast<size_t>(g_acq.bytesPerPixel));
   });
   return static_cast<int32_t>(3 * pixels);
 }

@@ -32,16 +32,23 @@ void ExchangeToRgbScalar(uint8_t* dst, const uint8_t* src, size_t pixels, size_t
   }
 }
 
-// While source and output fill less than three quarters of the cache they stay there, and cached
-// stores are faster (measured: a grey frame at half the cache copied at two thirds of memcpy's
-// speed with streaming stores). Beyond it they evict each other, and streaming stores move a
-// third less through memory: no read of the destination before it is written (the benchmark's
-// sweep shows both sides).
-size_t StreamingThresholdBytes(size_t cacheBytes) { return cacheBytes / 4 * 3; }
+// While source and output stay in the cache, cached stores are faster (a grey frame of
+// 0.45 MB copied at half of memcpy's speed with streaming stores); once they
+// evict each other, streaming stores move a third less through memory: no read of the
+// destination before it is written. Where the two cross was measured with the sweep of
+// vorquill-bench (`cached` and `streaming` lines; AMD EPYC, 1 MiB L2 per core, 32 MiB L3 shared
+// with other processes): for block copies and 3 -> 3 at about half the last-level cache
+// (streaming 1.2 to 1.3 times memcpy at 24 MB together, cached 1.0); for 4 -> 3 already at
+// about 2 MB together, a sixteenth of it (from 0.8 MB of output on streaming 0.89 to 0.99,
+// cached 0.81 to 0.98), where the larger source leaves the per-core cache.
+size_t StreamingThresholdBytes(size_t bytesPerPixel, size_t cacheBytes) {
+  return bytesPerPixel >= 4 ? cacheBytes / 16 : cacheBytes / 2;
+}
 
-StoreKind StoresFor(size_t sourceBytes, size_t outputBytes, size_t cacheBytes) {
-  return sourceBytes + outputBytes > StreamingThresholdBytes(cacheBytes) ? StoreKind::Streaming
-                                                                         : StoreKind::Cached;
+StoreKind StoresFor(size_t bytesPerPixel, size_t pixels, size_t cacheBytes) {
+  const size_t bytes = (bytesPerPixel + (bytesPerPixel <= 2 ? bytesPerPixel : 3)) * pixels;
+  return bytes > StreamingThresholdBytes(bytesPerPixel, cacheBytes) ? StoreKind::Streaming
+                                                                    : StoreKind::Cached;
 }
 
 namespace {
@@ -82,7 +89,7 @@ void CopyFrameBytesWith(StoreKind stores, uint8_t* dst, const uint8_t* src, size
 }
 
 void CopyFrameBytes(uint8_t* dst, const uint8_t* src, size_t bytes) {
-  CopyFrameBytesWith(StoresFor(bytes, bytes), dst, src, bytes);
+  CopyFrameBytesWith(StoresFor(1, bytes), dst, src, bytes);
 }
 
 void ExchangeToRgbAt(KernelLevel level, StoreKind stores, uint8_t* dst, const uint8_t* src,
@@ -100,6 +107,6 @@ void ExchangeToRgbAt(KernelLevel level, StoreKind stores, uint8_t* dst, const ui
 }
 
 void ExchangeToRgb(uint8_t* dst, const uint8_t* src, size_t pixels, size_t bytesPerPixel) {
-  const StoreKind stores = StoresFor(bytesPerPixel * pixels, 3 * pixels);
+  const StoreKind stores = StoresFor(bytesPerPixel, pixels);
   ExchangeToRgbAt(SelectedKernelLevel(), stores, dst, src, pixels, bytesPerPixel);
 }

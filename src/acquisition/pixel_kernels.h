@@ -30,10 +30,11 @@ KernelLevel SelectedKernelLevel();
 // The size of the largest data cache the CPU reports, or a typical size when it reports none.
 size_t LastLevelCacheBytes();
 
-// The stores the kernels use for a frame that reads `sourceBytes` and writes `outputBytes`:
-// streaming once the two together exceed StreamingThresholdBytes, three quarters of the cache.
-size_t StreamingThresholdBytes(size_t cacheBytes = LastLevelCacheBytes());
-StoreKind StoresFor(size_t sourceBytes, size_t outputBytes,
+// The stores the kernels use for a frame of `pixels` of `bytesPerPixel` (1 and 2: the block
+// copy; 3 or more: the colour path): streaming once its source and output together exceed
+// StreamingThresholdBytes, a share of the cache that depends on the bytes per pixel.
+size_t StreamingThresholdBytes(size_t bytesPerPixel, size_t cacheBytes = LastLevelCacheBytes());
+StoreKind StoresFor(size_t bytesPerPixel, size_t pixels,
                     size_t cacheBytes = LastLevelCacheBytes());
 
 // One given level and store kind, for tests and the benchmark. The caller checks

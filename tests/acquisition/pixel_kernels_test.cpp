@@ -312,12 +312,11 @@ TEST(CopyFrameBytes, CopiesExactlyTheGivenBytesWithEitherStores) {
 // The frame read itself just below and just above the size where it turns to streaming stores.
 TEST(ExchangeToRgb, DispatcherMatchesDefinitionEitherSideOfTheStreamingThreshold) {
   std::mt19937 rng(13);
-  const size_t threshold = StreamingThresholdBytes();
   for (size_t bpp : {3u, 4u}) {
-    const size_t atThreshold = threshold / (bpp + 3);
+    const size_t atThreshold = StreamingThresholdBytes(bpp) / (bpp + 3);
     for (size_t pixels : {atThreshold, atThreshold + 1}) {
       SCOPED_TRACE(::testing::Message() << bpp << " bytes per pixel, " << pixels << " pixels");
-      ASSERT_EQ(StoresFor(bpp * pixels, 3 * pixels),
+      ASSERT_EQ(StoresFor(bpp, pixels),
                 pixels == atThreshold ? StoreKind::Cached : StoreKind::Streaming);
       const PageAlignedBytes source(RandomBytes(rng, bpp * pixels));
       GuardedBuffer dst(3 * pixels, 32, PageAlignedBytes::kPage);
@@ -327,8 +326,10 @@ TEST(ExchangeToRgb, DispatcherMatchesDefinitionEitherSideOfTheStreamingThreshold
       ASSERT_EQ(dst.FirstTouchedGuard(), -1);
     }
   }
+  const size_t threshold = StreamingThresholdBytes(1);
   for (size_t bytes : {threshold / 2, threshold / 2 + 1}) {
     SCOPED_TRACE(::testing::Message() << "a copy of " << bytes << " bytes");
+    ASSERT_EQ(StoresFor(1, bytes), bytes == threshold / 2 ? StoreKind::Cached : StoreKind::Streaming);
     const std::vector<uint8_t> src = RandomBytes(rng, bytes);
     GuardedBuffer dst(bytes, 5);
     CopyFrameBytes(dst.data(), src.data(), bytes);
@@ -338,27 +339,36 @@ TEST(ExchangeToRgb, DispatcherMatchesDefinitionEitherSideOfTheStreamingThreshold
 }
 
 struct StoresCase {
-  size_t sourceBytes;
-  size_t outputBytes;
+  size_t bytesPerPixel;
+  size_t pixels;
   StoreKind expected;
 };
 
-// Streaming once source and output together exceed three quarters of the cache, here one of
-// 32 MiB.
-TEST(StoresFor, StreamsOnceTheFrameTakesMoreThanThreeQuartersOfTheCache) {
+// Streaming once source and output together exceed half the cache, here one of 32 MiB, for
+// block copies and three bytes per pixel; a sixteenth of it for four bytes per pixel, whose
+// larger source leaves the cache sooner.
+TEST(StoresFor, StreamsOnceTheFrameTakesItsShareOfTheCache) {
   constexpr size_t kCache = size_t{32} << 20;
+  constexpr size_t kHalf = kCache / 2;
+  constexpr size_t kSixteenth = kCache / 16;
   constexpr StoresCase kCases[] = {
-      {0, 0, StoreKind::Cached},
-      {size_t{12} << 20, size_t{12} << 20, StoreKind::Cached},
-      {(size_t{12} << 20) + 1, size_t{12} << 20, StoreKind::Streaming},
-      {size_t{8} << 20, size_t{6} << 20, StoreKind::Cached},
-      {size_t{40} << 20, size_t{30} << 20, StoreKind::Streaming},
+      {1, 0, StoreKind::Cached},
+      {1, kHalf / 2, StoreKind::Cached},
+      {1, kHalf / 2 + 1, StoreKind::Streaming},
+      {2, kHalf / 4, StoreKind::Cached},
+      {2, kHalf / 4 + 1, StoreKind::Streaming},
+      {3, kHalf / 6, StoreKind::Cached},
+      {3, kHalf / 6 + 1, StoreKind::Streaming},
+      {4, kSixteenth / 7, StoreKind::Cached},
+      {4, kSixteenth / 7 + 1, StoreKind::Streaming},
+      {4, kHalf / 7, StoreKind::Streaming},
+      {5, kSixteenth / 8 + 1, StoreKind::Streaming},  // more bytes per pixel stream as four do
   };
   for (const StoresCase& c : kCases) {
-    EXPECT_EQ(StoresFor(c.sourceBytes, c.outputBytes, kCache), c.expected)
-        << c.sourceBytes << " source bytes, " << c.outputBytes << " output bytes";
+    EXPECT_EQ(StoresFor(c.bytesPerPixel, c.pixels, kCache), c.expected)
+        << c.bytesPerPixel << " bytes per pixel, " << c.pixels << " pixels";
   }
-  EXPECT_EQ(StoresFor(size_t{2} << 20, size_t{2} << 20, size_t{5} << 20), StoreKind::Streaming)
+  EXPECT_EQ(StoresFor(1, size_t{2} << 20, size_t{5} << 20), StoreKind::Streaming)
       << "a smaller cache streams smaller frames";
 }
 

@@ -1,0 +1,30 @@
+// The open driver's copy workers, and the frame read's copies that share their frames with
+// them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The workers OpenDriver starts here: by CopyWorkersFor, from the processors this process may
+// run on.
+int CopyWorkersForThisProcess();
+
+// Starts `count` workers and returns once each is running (its thread start, which clears the
+// last error, is over); returns how many started. Expects none running. Under the driver lock,
+// never under the loader lock.
+int StartCopyWorkers(int count);
+// Wakes the workers to end and joins them; nothing when none runs. Under the driver lock, never
+// under the loader lock.
+void StopCopyWorkers();
+int CopyWorkersRunning();
+
+// The frame read's block copy and colour path (pixel_kernels.h), each made by the calling
+// thread alone or, for a large frame while workers run, by it and the workers together: the
+// same bytes either way. One at a time (the driver lock).
+void SharedCopyFrameBytes(uint8_t* dst, const uint8_t* src, size_t bytes);
+void SharedExchangeToRgb(uint8_t* dst, const uint8_t* src, size_t pixels, size_t bytesPerPixel);
+
+struct CopyJob;
+// `job` made by the calling thread and the running workers, whatever its size (the benchmark
+// measures where splitting pays).
+void SplitCopy(const CopyJob& job);

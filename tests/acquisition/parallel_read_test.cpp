@@ -1,0 +1,135 @@
+// ReadFrame with 1 to 8 copy workers, whatever the machine: the frame reaches the host byte for
+// byte as the calling thread alone copies it, either side of the size where the copy is split
+// and at odd sizes; the workers start and end without leaving a thread or a handle, and use no
+// processor while they wait.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "acquisition/acquisition_state.h"
+#include "acquisition/copy_chunks.h"
+#include "acquisition/parallel_copy.h"
+#include "acquisition/pixel_kernels.h"
+#include "driver/driver_state.h"
+#include "log/log.h"
+#include "process_usage.h"
+#include "vorquill.h"
+
+extern "C" int32_t VQ_CALL ReadFrame(uint8_t* destination);
+
+namespace {
+
+// The smallest output SplitsCopy splits, found from the rule itself.
+size_t SplitOutputBytes() {
+  size_t low = 1, high = size_t{1} << 31;
+  while (low < high) {
+    const size_t mid = low + (high - low) / 2;
+    if (SplitsCopy(mid)) high = mid; else low = mid + 1;
+  }
+  return low;
+}
+
+struct Geometry {
+  int32_t width, height, bytesPerPixel;
+};
+
+// An open driver as ReadFrame sees it: one frame buffer holding the current frame, logging off.
+class SharedReadFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetLoggingFlag(0);
+    g_driver.open = 1;
+  }
+  void TearDown() override {
+    StopCopyWorkers();
+    g_acq.currentFrame.store(nullptr);
+    g_acq.frameBuffers[0] = nullptr;
+    g_driver.open = 0;
+  }
+  // ReadFrame's bytes and result for a frame of `g` with random content.
+  std::vector<uint8_t> Read(const Geometry& g, std::mt19937& rng, int32_t* result) {
+    const size_t pixels = size_t(g.width) * size_t(g.height);
+    frame_.resize(pixels * g.bytesPerPixel);
+    for (uint8_t& b : frame_) b = static_cast<uint8_t>(rng());
+    g_acq.frameWidth = g.width;
+    g_acq.frameHeight = g.height;
+    g_acq.bytesPerPixel = g.bytesPerPixel;
+    g_acq.frameSize = static_cast<int32_t>(frame_.size());
+    g_acq.frameBuffers[0] = frame_.data();
+    g_acq.currentFrame.store(frame_.data());
+    std::vector<uint8_t> out((g.bytesPerPixel <= 2 ? g.bytesPerPixel : 3) * pixels + 64, 0xA5);
+    *result = ReadFrame(out.data());
+    return out;
+  }
+  std::vector<uint8_t> Alone(const Geometry& g) const {
+    const size_t pixels = size_t(g.width) * size_t(g.height);
+    std::vector<uint8_t> out((g.bytesPerPixel <= 2 ? g.bytesPerPixel : 3) * pixels + 64, 0xA5);
+    if (g.bytesPerPixel <= 2) {
+      CopyFrameBytes(out.data(), frame_.data(), frame_.size());
+    } else {
+      ExchangeToRgb(out.data(), frame_.data(), pixels, size_t(g.bytesPerPixel));
+    }
+    return out;
+  }
+
+  std::vector<uint8_t> frame_;
+};
+
+TEST_F(SharedReadFrame, GivesTheBytesOfOneThreadWithOneToEightWorkers) {
+  // Lines of 1024 pixels around the split, and odd frames above it: their last chunk is short
+  // and ends inside a pixel group of the kernels.
+  const auto splitLines = static_cast<int32_t>(SplitOutputBytes() / (3 * 1024));
+  const Geometry kGeometries[] = {
+      {1024, splitLines - 1, 3}, {1024, splitLines, 3},     {1024, splitLines + 1, 3},
+      {1024, splitLines + 1, 4}, {4097, 1023, 3},           {4099, 1021, 4},
+      {3001, 2999, 1},           {2047, 3001, 2},           {1024, splitLines + 1, 5},
+  };
+  std::mt19937 rng(24);
+  for (int workers = 1; workers <= 8; ++workers) {
+    ASSERT_EQ(StartCopyWorkers(workers), workers);
+    for (const Geometry& g : kGeometries) {
+      SCOPED_TRACE(::testing::Message() << workers << " workers, " << g.width << " x " << g.height
+                                        << ", " << g.bytesPerPixel << " bytes per pixel");
+      int32_t result = 0;
+      const std::vector<uint8_t> read = Read(g, rng, &result);
+      const size_t out = size_t(g.width) * size_t(g.height) * (g.bytesPerPixel <= 2 ? g.bytesPerPixel : 3);
+      EXPECT_EQ(result, static_cast<int32_t>(out));
+      ASSERT_TRUE(read == Alone(g)) << "the bytes differ, or a byte past the frame was written";
+    }
+    StopCopyWorkers();
+  }
+}
+
+// Each start is undone by its stop: 200 of them leave the process's threads and handles as they
+// were, and between reads the workers sleep on their semaphore.
+TEST_F(SharedReadFrame, WorkersComeAndGoWithoutATraceAndSleepWhileIdle) {
+  const ProcessUsage before = MeasureProcessUsage();
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_EQ(StartCopyWorkers(1 + i % 8), 1 + i % 8);
+    StopCopyWorkers();
+  }
+  const ProcessUsage after = MeasureProcessUsage();
+  EXPECT_EQ(after.threads, before.threads) << DescribeChange(before, after);
+  EXPECT_EQ(after.handles, before.handles) << DescribeChange(before, after);
+  EXPECT_EQ(CopyWorkersRunning(), 0);
+
+  ASSERT_EQ(StartCopyWorkers(8), 8);
+  EXPECT_EQ(MeasureProcessUsage().threads, before.threads + 8);
+  const auto processSeconds = [] {
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    const auto value = [](FILETIME t) {
+      return double(uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime) / 1e7;
+    };
+    return value(kernel) + value(user);
+  };
+  const double idleStart = processSeconds();
+  Sleep(1000);
+  // Eight threads spinning would use 8 s; the bound is wide for a loaded machine's clock.
+  EXPECT_LT(processSeconds() - idleStart, 0.2) << "the idle workers used the processor";
+}
+
+}  // namespace
