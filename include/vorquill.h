@@ -34,6 +34,12 @@
  *   nothing: while it is up, other threads use the driver as usual; its OK waits like any
  *   other call. The last error is one value for the whole process: read it on the thread
  *   that made the call, right after it, as ever.
+ *   On a machine where the host may run on 4 or more processors, an open driver also runs
+ *   copy threads of its own (one fewer than those processors, at most 7) that help ReadFrame
+ *   copy frames of 10 MiB of output or more. OpenDriver starts them and returns once each has
+ *   started, so their starts (which, as any thread's, clear the last error) are over before
+ *   the host's next call; they sleep between reads; CloseDriver ends them and waits until
+ *   they have gone.
  *
  * Unloading without CloseDriver
  *   While open, the driver holds a reference to its own DLL, taken by OpenDriver and given

@@ -1,18 +1,69 @@
 // vorquill-peers: the frame read's colour path beside libyuv's conversions of the same pixels
-// (RGB24ToRAW for three bytes per pixel, ARGBToRAW for four), each as a ratio to memcpy of the
-// same output bytes in the same run, into a std::vector and into a page-aligned block.
+// (RGB24ToRAW for three bytes per pixel, ARGBToRAW for four) and OpenCV's cvtColor (BGR2RGB,
+// BGRA2RGB) with its default thread count, each as a ratio to memcpy of the same output bytes
+// in the same run, into a std::vector and into a page-aligned block. The frame read's copy is
+// timed on one thread and split as the driver splits it, among helpers of the same number and
+// the same claims as its copy workers.
 #include <libyuv.h>
 
+#include <opencv2/core.hpp>
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <semaphore>
+#include <thread>
 #include <vector>
 
+#include "acquisition/copy_chunks.h"
 #include "acquisition/pixel_kernels.h"
 #include "bench_timing.h"
 
 namespace {
+
+// Native stand-ins for the driver's copy workers (parallel_copy.cpp): threads that sleep on a
+// semaphore and claim chunks beside the calling thread.
+class Helpers {
+ public:
+  explicit Helpers(int count) {
+    for (int i = 0; i < count; ++i) {
+      threads_.emplace_back([this] {
+        for (;;) {
+          wake_.acquire();
+          if (stopping_.load()) return;
+          CopyClaimedChunks(claims_, job_);
+        }
+      });
+    }
+  }
+  ~Helpers() {
+    stopping_.store(true);
+    wake_.release(static_cast<std::ptrdiff_t>(threads_.size()));
+    for (std::thread& t : threads_) t.join();
+  }
+  int count() const { return static_cast<int>(threads_.size()); }
+  void Copy(const CopyJob& job) {
+    job_ = job;
+    const auto chunks = static_cast<uint32_t>(job.plan.count);
+    claims_.Open(chunks);
+    const size_t helpers = std::min<size_t>(chunks - 1, threads_.size());
+    if (helpers > 0) wake_.release(static_cast<std::ptrdiff_t>(helpers));
+    CopyClaimedChunks(claims_, job_);
+    while (!claims_.AllDone()) std::this_thread::yield();
+  }
+
+ private:
+  std::vector<std::thread> threads_;
+  std::counting_semaphore<> wake_{0};
+  std::atomic<bool> stopping_{false};
+  CopyJob job_;
+  ChunkClaims claims_;
+};
 
 constexpr size_t kPage = 4096;
 
@@ -22,8 +73,8 @@ struct PeerFormat {
   int bytesPerPixel;
 };
 
-constexpr PeerFormat kFormats[] = {{640, 480, 3},   {2048, 1088, 3}, {4096, 3000, 3},
-                                   {640, 480, 4},   {2048, 1088, 4}, {4096, 3000, 4}};
+constexpr PeerFormat kFormats[] = {{640, 480, 3}, {2048, 1088, 3}, {4096, 3000, 3}, {8192, 4608, 3},
+                                   {640, 480, 4}, {2048, 1088, 4}, {4096, 3000, 4}};
 
 // A page-aligned block, as the driver's frame buffers and a VirtualAlloc host buffer are.
 struct PageBlock {
@@ -43,12 +94,21 @@ void Convert(const PeerFormat& f, const uint8_t* src, uint8_t* dst) {
   }
 }
 
+void ConvertOpenCv(const PeerFormat& f, const uint8_t* src, uint8_t* dst) {
+  const int type = f.bytesPerPixel == 3 ? CV_8UC3 : CV_8UC4;
+  const cv::Mat in(f.height, f.width, type, const_cast<uint8_t*>(src));
+  cv::Mat out(f.height, f.width, CV_8UC3, dst);
+  cv::cvtColor(in, out, f.bytesPerPixel == 3 ? cv::COLOR_BGR2RGB : cv::COLOR_BGRA2RGB);
+}
+
 struct Ratios {
   double ours;
+  double split;
   double peer;
+  double openCv;
 };
 
-Ratios Measure(const PeerFormat& f, const char* layout) {
+Ratios Measure(const PeerFormat& f, const char* layout, Helpers& helpers) {
   const size_t pixels = static_cast<size_t>(f.width) * f.height;
   const size_t bpp = static_cast<size_t>(f.bytesPerPixel);
   const size_t outBytes = 3 * pixels;
@@ -62,18 +122,29 @@ Ratios Measure(const PeerFormat& f, const char* layout) {
 
   std::vector<uint8_t> reference(outBytes);
   ExchangeToRgb(reference.data(), src, pixels, bpp);
-  Convert(f, src, dst);
-  if (std::memcmp(reference.data(), dst, outBytes) != 0) {
-    std::printf("  libyuv's bytes differ from the frame read's at %dx%d, %d bytes per pixel\n",
-                f.width, f.height, f.bytesPerPixel);
-  }
+  const CopyJob job{dst, src, bpp, SelectedKernelLevel(), StoresFor(bpp, pixels),
+                    PlanFrameChunks(pixels, bpp)};
+  const auto check = [&](const char* name, auto convert) {
+    std::memset(dst, 0, outBytes);
+    convert();
+    if (std::memcmp(reference.data(), dst, outBytes) != 0) {
+      std::printf("  %s's bytes differ from the frame read's at %dx%d, %d bytes per pixel\n", name,
+                  f.width, f.height, f.bytesPerPixel);
+    }
+  };
+  check("libyuv", [&] { Convert(f, src, dst); });
+  check("OpenCV", [&] { ConvertOpenCv(f, src, dst); });
+  check("the split copy", [&] { helpers.Copy(job); });
   const std::vector<Candidate> candidates = {
       {"memcpy", [=] { std::memcpy(dst, src, outBytes); }},
-      {"auto", [=] { ExchangeToRgb(dst, src, pixels, bpp); }},
+      {"single", [=] { ExchangeToRgb(dst, src, pixels, bpp); }},
+      {"split", [&] { helpers.Copy(job); }},
       {"libyuv", [=] { Convert(f, src, dst); }},
+      {"opencv", [=] { ConvertOpenCv(f, src, dst); }},
   };
-  const std::vector<double> s = MedianSecondsPerCall(candidates);
-  return {s[1] > 0 ? s[0] / s[1] : 0.0, s[2] > 0 ? s[0] / s[2] : 0.0};
+  const std::vector<double> s = MedianSecondsPerCall(candidates, 21);
+  const auto ratio = [&](size_t i) { return s[i] > 0 ? s[0] / s[i] : 0.0; };
+  return {ratio(1), ratio(2), ratio(3), ratio(4)};
 }
 
 }  // namespace
@@ -85,25 +156,37 @@ struct Row {
 };
 
 int main() {
-  std::printf("The frame read's colour path (auto: the level this CPU runs) beside libyuv, built\n"
-              "natively (ratio: GB/s over memcpy GB/s of the same output bytes, same run)\n\n");
-  std::printf("| frame | bytes per pixel | destination | Vorquill | libyuv |\n");
-  std::printf("|---|---|---|---|---|\n");
+  const int processors = static_cast<int>(std::thread::hardware_concurrency());
+  Helpers helpers(CopyWorkersFor(processors));
+  const int splitThreads = helpers.count() + 1;
+  const int openCvThreads = cv::getNumThreads();
+  std::printf("The frame read's colour path (the level this CPU runs) on one thread and split on %d\n"
+              "threads as the driver splits it on %d processors, beside libyuv and OpenCV's cvtColor\n"
+              "(its default, %d threads), built natively (ratio: GB/s over memcpy GB/s of the same\n"
+              "output bytes, same run, median of 21)\n\n",
+              splitThreads, processors, openCvThreads);
+  std::printf("| frame | bytes per pixel | destination | Vorquill, 1 thread | Vorquill, %d threads | "
+              "libyuv | OpenCV, %d threads |\n", splitThreads, openCvThreads);
+  std::printf("|---|---|---|---|---|---|---|\n");
   std::vector<Row> rows;
   for (const char* layout : {"vector", "page"}) {
     for (const PeerFormat& f : kFormats) {
-      rows.push_back({f, layout, Measure(f, layout)});
+      rows.push_back({f, layout, Measure(f, layout, helpers)});
       const Row& r = rows.back();
-      std::printf("| %dx%d | %d → 3 | %s | %.2f | %.2f |\n", f.width, f.height, f.bytesPerPixel,
-                  layout, r.ratios.ours, r.ratios.peer);
+      std::printf("| %dx%d | %d → 3 | %s | %.2f | %.2f | %.2f | %.2f |\n", f.width, f.height,
+                  f.bytesPerPixel, layout, r.ratios.ours, r.ratios.split, r.ratios.peer,
+                  r.ratios.openCv);
       std::fflush(stdout);
     }
   }
   std::printf("\n");
   for (const Row& r : rows) {
     const PeerFormat& f = r.format;
-    PrintFigure("auto", f.width, f.height, f.bytesPerPixel, r.layout, r.ratios.ours);
-    PrintFigure("libyuv", f.width, f.height, f.bytesPerPixel, r.layout, r.ratios.peer);
+    PrintFigure("single", f.width, f.height, f.bytesPerPixel, r.layout, r.ratios.ours, 1);
+    PrintFigure("split", f.width, f.height, f.bytesPerPixel, r.layout, r.ratios.split, splitThreads);
+    PrintFigure("libyuv", f.width, f.height, f.bytesPerPixel, r.layout, r.ratios.peer, 1);
+    PrintFigure("opencv", f.width, f.height, f.bytesPerPixel, r.layout, r.ratios.openCv,
+                openCvThreads);
   }
   return 0;
 }

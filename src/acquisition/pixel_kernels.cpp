@@ -33,14 +33,17 @@ void ExchangeToRgbScalar(uint8_t* dst, const uint8_t* src, size_t pixels, size_t
 }
 
 // While source and output stay in the cache, cached stores are faster (a grey frame of
-// 0.45 MB copied at half of memcpy's speed with streaming stores); once they
-// evict each other, streaming stores move a third less through memory: no read of the
-// destination before it is written. Where the two cross was measured with the sweep of
-// vorquill-bench (`cached` and `streaming` lines; AMD EPYC, 1 MiB L2 per core, 32 MiB L3 shared
-// with other processes): for block copies and 3 -> 3 at about half the last-level cache
-// (streaming 1.2 to 1.3 times memcpy at 24 MB together, cached 1.0); for 4 -> 3 already at
-// about 2 MB together, a sixteenth of it (from 0.8 MB of output on streaming 0.89 to 0.99,
-// cached 0.81 to 0.98), where the larger source leaves the per-core cache.
+// 0.45 MB copied at half of memcpy's speed with streaming stores); once they evict each other,
+// streaming stores move a third less through memory: no read of the destination before it is
+// written. The switch sits where the two crossed in the sweep of vorquill-bench (its `cached`
+// and `streaming` lines, two runs; AMD EPYC, 1 MiB of L2 per core, 32 MiB of L3 shared with
+// other processes): block copies and 3 -> 3 between 13 and 18 MB of source and output
+// together (two bytes per pixel in one run from 7 MB on), about half the last-level cache; at
+// 24 MB streaming 1.2 to 2.2 times memcpy, cached 0.8 to 1.1. 4 -> 3, whose source is a third
+// larger than its output, already between 1 and 2 MB together, about a sixteenth of it: from
+// 0.6 to 2.7 MB of output streaming 0.79 to 0.99, cached 0.81 to 0.98; from 3.6 to 9 MB the
+// two were within the noise of each other (0.77 to 0.99); above, streaming 0.90 to 1.39,
+// cached 0.81 to 1.02.
 size_t StreamingThresholdBytes(size_t bytesPerPixel, size_t cacheBytes) {
   return bytesPerPixel >= 4 ? cacheBytes / 16 : cacheBytes / 2;
 }

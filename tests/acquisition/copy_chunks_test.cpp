@@ -70,13 +70,17 @@ TEST(PlanFrameChunks, ColourChunksStartOnCacheLinesOfTheOutput) {
   for (size_t i = 0; i < grey.count; ++i) ASSERT_EQ(ChunkAt(grey, i).first % 64, 0u) << i;
 }
 
-TEST(CopyWorkersFor, NoneBelowFourProcessorsAndOneProcessorLeftFree) {
-  constexpr int kCases[][2] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 3}, {5, 4}, {8, 7}};
+// include/vorquill.h promises both figures to hosts.
+TEST(CopyWorkersFor, NoneBelowFourProcessorsOneLeftFreeAndSevenAtMost) {
+  constexpr int kCases[][2] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 3},
+                               {5, 4}, {8, 7},  {9, 7}, {15, 7}, {64, 7}};
   for (const auto& c : kCases) EXPECT_EQ(CopyWorkersFor(c[0]), c[1]) << c[0] << " processors";
-  // A cap, whatever the machine.
-  EXPECT_EQ(CopyWorkersFor(64), CopyWorkersFor(1024));
-  EXPECT_LT(CopyWorkersFor(64), 63);
-  EXPECT_GE(CopyWorkersFor(64), CopyWorkersFor(8));
+}
+
+TEST(SplitsCopy, FromTenMebibytesOfOutputOn) {
+  EXPECT_FALSE(SplitsCopy(0));
+  EXPECT_FALSE(SplitsCopy((size_t{10} << 20) - 1));
+  EXPECT_TRUE(SplitsCopy(size_t{10} << 20));
 }
 
 TEST(ChunkClaims, EachChunkOnceThenNoneUntilTheNextCopyOpens) {
