@@ -19,8 +19,8 @@ namespace {
 constexpr int kMostWorkers = 8;
 
 constexpr FrameFormat kThreadFormats[] = {
-    {2048, 1088, 3}, {1024, 2912, 3}, {2048, 2048, 3}, {4096, 3000, 1}, {4096, 3000, 3},
-    {4096, 3000, 4}, {8192, 4608, 3}};
+    {2048, 1088, 3}, {2048, 1088, 4}, {1024, 2912, 3}, {1024, 2912, 4}, {2048, 2048, 3},
+    {4096, 3000, 1}, {4096, 3000, 3}, {4096, 3000, 4}, {8192, 4608, 3}};
 
 void BenchWorkers(const FrameFormat& format) {
   const SourceFrame source(format);

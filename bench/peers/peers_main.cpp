@@ -103,7 +103,8 @@ void ConvertOpenCv(const PeerFormat& f, const uint8_t* src, uint8_t* dst) {
 
 struct Ratios {
   double ours;
-  double split;
+  double split;  // as ReadFrame copies: split from SplitsCopy's size on
+  int splitThreads;
   double peer;
   double openCv;
 };
@@ -138,13 +139,17 @@ Ratios Measure(const PeerFormat& f, const char* layout, Helpers& helpers) {
   const std::vector<Candidate> candidates = {
       {"memcpy", [=] { std::memcpy(dst, src, outBytes); }},
       {"single", [=] { ExchangeToRgb(dst, src, pixels, bpp); }},
-      {"split", [&] { helpers.Copy(job); }},
+      {"auto", [&] {
+         if (SplitsCopy(outBytes)) return helpers.Copy(job);
+         ExchangeToRgb(dst, src, pixels, bpp);
+       }},
       {"libyuv", [=] { Convert(f, src, dst); }},
       {"opencv", [=] { ConvertOpenCv(f, src, dst); }},
   };
   const std::vector<double> s = MedianSecondsPerCall(candidates, 21);
   const auto ratio = [&](size_t i) { return s[i] > 0 ? s[0] / s[i] : 0.0; };
-  return {ratio(1), ratio(2), ratio(3), ratio(4)};
+  const int threads = SplitsCopy(outBytes) ? helpers.count() + 1 : 1;
+  return {ratio(1), ratio(2), threads, ratio(3), ratio(4)};
 }
 
 }  // namespace
@@ -160,22 +165,22 @@ int main() {
   Helpers helpers(CopyWorkersFor(processors));
   const int splitThreads = helpers.count() + 1;
   const int openCvThreads = cv::getNumThreads();
-  std::printf("The frame read's colour path (the level this CPU runs) on one thread and split on %d\n"
-              "threads as the driver splits it on %d processors, beside libyuv and OpenCV's cvtColor\n"
-              "(its default, %d threads), built natively (ratio: GB/s over memcpy GB/s of the same\n"
-              "output bytes, same run, median of 21)\n\n",
+  std::printf("The frame read's colour path (the level this CPU runs) on one thread, and as ReadFrame\n"
+              "copies (auto: split on %d threads from 10 MiB of output on, as the driver splits it on\n"
+              "%d processors), beside libyuv and OpenCV's cvtColor (its default, %d threads), built\n"
+              "natively (ratio: GB/s over memcpy GB/s of the same output bytes, same run, median of 21)\n\n",
               splitThreads, processors, openCvThreads);
-  std::printf("| frame | bytes per pixel | destination | Vorquill, 1 thread | Vorquill, %d threads | "
-              "libyuv | OpenCV, %d threads |\n", splitThreads, openCvThreads);
+  std::printf("| frame | bytes per pixel | destination | Vorquill, 1 thread | Vorquill, auto (threads) | "
+              "libyuv | OpenCV, %d threads |\n", openCvThreads);
   std::printf("|---|---|---|---|---|---|---|\n");
   std::vector<Row> rows;
   for (const char* layout : {"vector", "page"}) {
     for (const PeerFormat& f : kFormats) {
       rows.push_back({f, layout, Measure(f, layout, helpers)});
       const Row& r = rows.back();
-      std::printf("| %dx%d | %d → 3 | %s | %.2f | %.2f | %.2f | %.2f |\n", f.width, f.height,
-                  f.bytesPerPixel, layout, r.ratios.ours, r.ratios.split, r.ratios.peer,
-                  r.ratios.openCv);
+      std::printf("| %dx%d | %d → 3 | %s | %.2f | %.2f (%d) | %.2f | %.2f |\n", f.width, f.height,
+                  f.bytesPerPixel, layout, r.ratios.ours, r.ratios.split, r.ratios.splitThreads,
+                  r.ratios.peer, r.ratios.openCv);
       std::fflush(stdout);
     }
   }
@@ -183,7 +188,8 @@ int main() {
   for (const Row& r : rows) {
     const PeerFormat& f = r.format;
     PrintFigure("single", f.width, f.height, f.bytesPerPixel, r.layout, r.ratios.ours, 1);
-    PrintFigure("split", f.width, f.height, f.bytesPerPixel, r.layout, r.ratios.split, splitThreads);
+    PrintFigure("auto", f.width, f.height, f.bytesPerPixel, r.layout, r.ratios.split,
+                r.ratios.splitThreads);
     PrintFigure("libyuv", f.width, f.height, f.bytesPerPixel, r.layout, r.ratios.peer, 1);
     PrintFigure("opencv", f.width, f.height, f.bytesPerPixel, r.layout, r.ratios.openCv,
                 openCvThreads);

@@ -36,22 +36,19 @@ void ExchangeToRgbScalar(uint8_t* dst, const uint8_t* src, size_t pixels, size_t
 // 0.45 MB copied at half of memcpy's speed with streaming stores); once they evict each other,
 // streaming stores move a third less through memory: no read of the destination before it is
 // written. The switch sits where the two crossed in the sweep of vorquill-bench (its `cached`
-// and `streaming` lines, two runs; AMD EPYC, 1 MiB of L2 per core, 32 MiB of L3 shared with
-// other processes): block copies and 3 -> 3 between 13 and 18 MB of source and output
-// together (two bytes per pixel in one run from 7 MB on), about half the last-level cache; at
-// 24 MB streaming 1.2 to 2.2 times memcpy, cached 0.8 to 1.1. 4 -> 3, whose source is a third
-// larger than its output, already between 1 and 2 MB together, about a sixteenth of it: from
-// 0.6 to 2.7 MB of output streaming 0.79 to 0.99, cached 0.81 to 0.98; from 3.6 to 9 MB the
-// two were within the noise of each other (0.77 to 0.99); above, streaming 0.90 to 1.39,
-// cached 0.81 to 1.02.
-size_t StreamingThresholdBytes(size_t bytesPerPixel, size_t cacheBytes) {
-  return bytesPerPixel >= 4 ? cacheBytes / 16 : cacheBytes / 2;
-}
+// and `streaming` lines, medians of three runs; AMD EPYC, 1 MiB of L2 per core, 32 MiB of L3
+// shared with other processes), which for every case was between 6.6 and 8.9 MB of output:
+// 13 to 18 MB of source and output for block copies and 3 -> 3, 15 to 21 MB for 4 -> 3 (at
+// 6.6 MB cached 1.01, 1.02, 1.11 and 0.85 for 1, 2, 3 and 4 bytes per pixel, streaming 0.92,
+// 0.98, 0.88 and 0.77; at 8.9 MB cached 1.04, 1.01, 1.05, 0.78, streaming 1.04, 1.16, 1.23,
+// 0.87). Half the last-level cache lies between them. Three quarters, as before, left 4 -> 3
+// cached at 8.9 MB (0.78); a lower share for 4 -> 3 gained 0.04 from 1 to 2.7 MB of output and
+// lost up to 0.08 from 3.6 to 6.6 MB.
+size_t StreamingThresholdBytes(size_t cacheBytes) { return cacheBytes / 2; }
 
 StoreKind StoresFor(size_t bytesPerPixel, size_t pixels, size_t cacheBytes) {
   const size_t bytes = (bytesPerPixel + (bytesPerPixel <= 2 ? bytesPerPixel : 3)) * pixels;
-  return bytes > StreamingThresholdBytes(bytesPerPixel, cacheBytes) ? StoreKind::Streaming
-                                                                    : StoreKind::Cached;
+  return bytes > StreamingThresholdBytes(cacheBytes) ? StoreKind::Streaming : StoreKind::Cached;
 }
 
 namespace {
