@@ -64,12 +64,12 @@ void BenchSize(const FrameFormat& format) {
 
 void RunSweepBench() {
   const size_t cache = LastLevelCacheBytes();
-  std::printf("Frame sizes across the streaming threshold: last-level cache %.1f MB; streaming "
-              "stores once source and output exceed %.1f MB\n(ratio: GB/s over memcpy GB/s of the "
-              "same output bytes, destination a std::vector; median of 21)\n",
-              cache / 1e6, StreamingThresholdBytes(cache) / 1e6);
+  std::printf("Frame sizes across the streaming threshold: last-level cache %.1f MB\n(ratio: GB/s "
+              "over memcpy GB/s of the same output bytes, destination a std::vector; median of "
+              "21)\n", cache / 1e6);
   for (int bpp = 1; bpp <= 4; ++bpp) {
-    std::printf(" %d byte(s) per pixel\n", bpp);
+    std::printf(" %d byte(s) per pixel: streaming stores once source and output exceed %.1f MB\n",
+                bpp, StreamingThresholdBytes(static_cast<size_t>(bpp), cache) / 1e6);
     for (int step = 0; step <= kSteps; ++step) BenchSize(SweepFormat(step, bpp));
   }
 }

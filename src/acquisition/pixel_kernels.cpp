@@ -35,20 +35,25 @@ void ExchangeToRgbScalar(uint8_t* dst, const uint8_t* src, size_t pixels, size_t
 // While source and output stay in the cache, cached stores are faster (a grey frame of
 // 0.45 MB copied at half of memcpy's speed with streaming stores); once they evict each other,
 // streaming stores move a third less through memory: no read of the destination before it is
-// written. The switch sits where the two crossed in the sweep of vorquill-bench (its `cached`
-// and `streaming` lines, medians of three runs; AMD EPYC, 1 MiB of L2 per core, 32 MiB of L3
-// shared with other processes), which for every case was between 6.6 and 8.9 MB of output:
-// 13 to 18 MB of source and output for block copies and 3 -> 3, 15 to 21 MB for 4 -> 3 (at
-// 6.6 MB cached 1.01, 1.02, 1.11 and 0.85 for 1, 2, 3 and 4 bytes per pixel, streaming 0.92,
-// 0.98, 0.88 and 0.77; at 8.9 MB cached 1.04, 1.01, 1.05, 0.78, streaming 1.04, 1.16, 1.23,
-// 0.87). Half the last-level cache lies between them. Three quarters, as before, left 4 -> 3
-// cached at 8.9 MB (0.78); a lower share for 4 -> 3 gained 0.04 from 1 to 2.7 MB of output and
-// lost up to 0.08 from 3.6 to 6.6 MB.
-size_t StreamingThresholdBytes(size_t cacheBytes) { return cacheBytes / 2; }
+// written. Each switch sits where the two crossed in the sweep of vorquill-bench (its `cached`
+// and `streaming` lines, medians of six runs; AMD EPYC, 1 MiB of L2 per core, 32 MiB of L3
+// shared with other processes). Block copies and 3 -> 3 crossed between 6.6 and 8.9 MB of
+// output, 13 to 18 MB of source and output, around half the last-level cache (at 6.6 MB
+// cached 0.99, 1.01, 1.10 for 1, 2, 3 bytes per pixel, streaming 0.93, 0.96, 0.93; at 8.9 MB
+// cached 1.02, 1.00, 1.04, streaming 1.07, 1.16, 1.05). 4 -> 3, whose source is a third larger
+// than its output, crossed between 0.8 and 1.1 MB of output, 1.9 to 2.6 MB together, around a
+// sixteenth of it (cached 0.84 both, streaming 0.80 and 0.86; from there to 9 MB streaming
+// 0.86 to 1.00, cached 0.78 to 0.90). The runs were noisy: at 6.6 MB of 4 -> 3 three of them
+// had cached stores ahead (0.85 against 0.77), the other three streaming ones (0.81 against
+// 1.39).
+size_t StreamingThresholdBytes(size_t bytesPerPixel, size_t cacheBytes) {
+  return bytesPerPixel >= 4 ? cacheBytes / 16 : cacheBytes / 2;
+}
 
 StoreKind StoresFor(size_t bytesPerPixel, size_t pixels, size_t cacheBytes) {
   const size_t bytes = (bytesPerPixel + (bytesPerPixel <= 2 ? bytesPerPixel : 3)) * pixels;
-  return bytes > StreamingThresholdBytes(cacheBytes) ? StoreKind::Streaming : StoreKind::Cached;
+  return bytes > StreamingThresholdBytes(bytesPerPixel, cacheBytes) ? StoreKind::Streaming
+                                                                    : StoreKind::Cached;
 }
 
 namespace {

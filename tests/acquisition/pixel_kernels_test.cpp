@@ -313,7 +313,7 @@ TEST(CopyFrameBytes, CopiesExactlyTheGivenBytesWithEitherStores) {
 TEST(ExchangeToRgb, DispatcherMatchesDefinitionEitherSideOfTheStreamingThreshold) {
   std::mt19937 rng(13);
   for (size_t bpp : {3u, 4u}) {
-    const size_t atThreshold = StreamingThresholdBytes() / (bpp + 3);
+    const size_t atThreshold = StreamingThresholdBytes(bpp) / (bpp + 3);
     for (size_t pixels : {atThreshold, atThreshold + 1}) {
       SCOPED_TRACE(::testing::Message() << bpp << " bytes per pixel, " << pixels << " pixels");
       ASSERT_EQ(StoresFor(bpp, pixels),
@@ -326,7 +326,7 @@ TEST(ExchangeToRgb, DispatcherMatchesDefinitionEitherSideOfTheStreamingThreshold
       ASSERT_EQ(dst.FirstTouchedGuard(), -1);
     }
   }
-  const size_t threshold = StreamingThresholdBytes();
+  const size_t threshold = StreamingThresholdBytes(1);
   for (size_t bytes : {threshold / 2, threshold / 2 + 1}) {
     SCOPED_TRACE(::testing::Message() << "a copy of " << bytes << " bytes");
     ASSERT_EQ(StoresFor(1, bytes), bytes == threshold / 2 ? StoreKind::Cached : StoreKind::Streaming);
@@ -344,12 +344,14 @@ struct StoresCase {
   StoreKind expected;
 };
 
-// Streaming once source and output together exceed half the cache, here one of 32 MiB, counted
-// with each case's own bytes: the source's bytes per pixel and three (or, for block copies,
-// the same) out.
-TEST(StoresFor, StreamsOnceSourceAndOutputTakeMoreThanHalfTheCache) {
+// Streaming once source and output together exceed half the cache, here one of 32 MiB, for
+// block copies and three bytes per pixel; a sixteenth of it from four bytes per pixel on, whose
+// larger source leaves the cache sooner. Each case counts its own bytes: the source's bytes
+// per pixel and three (or, for block copies, the same) out.
+TEST(StoresFor, StreamsOnceTheFrameTakesItsShareOfTheCache) {
   constexpr size_t kCache = size_t{32} << 20;
   constexpr size_t kHalf = kCache / 2;
+  constexpr size_t kSixteenth = kCache / 16;
   constexpr StoresCase kCases[] = {
       {1, 0, StoreKind::Cached},
       {1, kHalf / 2, StoreKind::Cached},
@@ -358,9 +360,10 @@ TEST(StoresFor, StreamsOnceSourceAndOutputTakeMoreThanHalfTheCache) {
       {2, kHalf / 4 + 1, StoreKind::Streaming},
       {3, kHalf / 6, StoreKind::Cached},
       {3, kHalf / 6 + 1, StoreKind::Streaming},
-      {4, kHalf / 7, StoreKind::Cached},
-      {4, kHalf / 7 + 1, StoreKind::Streaming},
-      {5, kHalf / 8 + 1, StoreKind::Streaming},
+      {4, kSixteenth / 7, StoreKind::Cached},
+      {4, kSixteenth / 7 + 1, StoreKind::Streaming},
+      {4, kHalf / 7, StoreKind::Streaming},
+      {5, kSixteenth / 8 + 1, StoreKind::Streaming},  // more bytes per pixel stream as four do
   };
   for (const StoresCase& c : kCases) {
     EXPECT_EQ(StoresFor(c.bytesPerPixel, c.pixels, kCache), c.expected)
