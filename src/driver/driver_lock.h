@@ -9,16 +9,17 @@
 // Lock order: this lock, then the log's, then the vendor library's own.
 #pragma once
 
-#include <windows.h>
+#include "driver/ticket_lock.h"
 
 class DriverLock {
  public:
-  DriverLock() { AcquireSRWLockExclusive(&lock_); }
-  ~DriverLock() { ReleaseSRWLockExclusive(&lock_); }
+  DriverLock() { lock_.lock(); }
+  ~DriverLock() { lock_.unlock(); }
   DriverLock(const DriverLock&) = delete;
   DriverLock& operator=(const DriverLock&) = delete;
 
  private:
-  // Statically initialised: usable from the first call, with nothing to make or free.
-  static inline SRWLOCK lock_ = SRWLOCK_INIT;
+  // Served in arrival order: a thread looping Snapshot and ReadFrame would otherwise take a
+  // plain lock straight back and hold off another thread's CloseDriver for seconds.
+  static inline TicketLock lock_;
 };
