@@ -13,6 +13,8 @@
 namespace {
 
 constexpr const char kLogFileName[] = "Grabber_logfile.txt";
+// The byte the line writers of all processes lock in turn: 2^62, beyond any log.
+constexpr DWORD kLineLockOffsetHigh = 0x40000000;
 
 // The log state. The flag is atomic because the vendor's callback thread reads it; `started`
 // and `startTick` are touched only under g_logLock.
@@ -47,24 +49,54 @@ const char* LogFilePathLocked() {
 
 bool LoggingOn() { return g_log.loggingFlag.load(std::memory_order_acquire) != 0; }
 
-// Opens, appends and closes. A file that cannot be opened loses this line only.
+// Text as the file holds it: each "\n" becomes CR LF, as a text-mode stream writes it. `out`
+// holds twice the text's length and a zero.
+size_t ToFileText(const char* text, size_t length, char* out) {
+  size_t used = 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] == '\n') out[used++] = '\r';
+    out[used++] = text[i];
+  }
+  return used;
+}
+
+// Opens, appends and closes. The handle may only append, so the system puts each write at the
+// end of the file as it is at that moment: lines from two processes logging into one folder
+// follow one another whole, where a seek to the end and a write apart let one overwrite the
+// other. Wine's append-only handles are not atomic across processes (two hosts broke 325 of
+// 35 439 lines), so each write also holds a lock on a byte range no file reaches; it needs the
+// read right besides, which still gives no right to write anywhere but at the end. A file that
+// cannot be opened loses this line only.
 void AppendLine(const char* text) {
   const double seconds = ElapsedSeconds(g_log.startTick, GetTickCount());
   char line[512];
-  char* out = line;
+  char fileText[2 * sizeof line];
   const int length = FormatLogLine(line, sizeof line, seconds, text);
   if (length < 0) return;
+  const char* whole = line;
+  char* formatted = nullptr;
+  char* out = fileText;
   if (static_cast<size_t>(length) >= sizeof line) {
-    out = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
-    if (out == nullptr) return;
-    FormatLogLine(out, static_cast<size_t>(length) + 1, seconds, text);
+    formatted = static_cast<char*>(std::malloc(3 * (static_cast<size_t>(length) + 1)));
+    if (formatted == nullptr) return;
+    FormatLogLine(formatted, static_cast<size_t>(length) + 1, seconds, text);
+    whole = formatted;
+    out = formatted + length + 1;
   }
-  // Text mode: the C runtime turns each "\n" into CR LF.
-  if (FILE* file = std::fopen(LogFilePathLocked(), "at")) {
-    std::fputs(out, file);
-    std::fclose(file);
+  const size_t bytes = ToFileText(whole, static_cast<size_t>(length), out);
+  HANDLE file = CreateFileA(LogFilePathLocked(), FILE_READ_DATA | FILE_APPEND_DATA | SYNCHRONIZE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    OVERLAPPED lockAt{};
+    lockAt.OffsetHigh = kLineLockOffsetHigh;
+    const bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lockAt) != FALSE;
+    DWORD written = 0;
+    WriteFile(file, out, static_cast<DWORD>(bytes), &written, nullptr);
+    if (locked) UnlockFileEx(file, 0, 1, 0, &lockAt);
+    CloseHandle(file);
   }
-  if (out != line) std::free(out);
+  std::free(formatted);
 }
 
 // Creates the file when no run is started, then writes "Log Open".
