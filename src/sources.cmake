@@ -23,6 +23,7 @@ set(VQ_DRIVER_WINDOWS_SOURCES
   driver/driver_state.cpp
   driver/dll_main.cpp
   driver/identity.cpp
+  driver/module_file.cpp
   log/log.cpp
   config/settings.cpp
   acquisition/acquisition_state.cpp

@@ -6,13 +6,22 @@
 
 #include <cstddef>
 
-constexpr size_t kSettingsPathSize = 260;
+#include "driver/path_limits.h"
+
+constexpr size_t kSettingsPathSize = kPathBytes;  // UTF-8, up to the system's long-path limit
 constexpr size_t kCameraFileSize = 256;        // 255 characters and the terminating zero
 constexpr size_t kSettingsReadBufferSize = 4000;
 
-// Where the settings live; empty until the first BuildSettingsPaths.
+// Where the settings live; empty until the first BuildSettingsPaths. The file is read and
+// written through the wide-character functions, so any folder name serves.
 struct SettingsContext {
-  char iniPath[kSettingsPathSize] = {};  // directory path + base name + ".ini" (settings_format.h)
+  char iniPath[kSettingsPathSize] = {};  // UTF-8: directory path + base name + ".ini" (settings_format.h)
+};
+
+// A key's text in the file as this process last read or wrote it.
+struct StoredValue {
+  bool present = false;                   // false: the key was missing
+  char text[kSettingsReadBufferSize] = {};
 };
 
 extern SettingsContext g_settings;
@@ -23,6 +32,11 @@ struct SettingsReadState {
   bool done = false;            // the settings were read at least once since the DLL loaded
   DWORD unreadableError = 0;    // nonzero: the file exists but could not be read (Windows error)
   size_t refusedCameraLength = 0;  // nonzero: the stored "Camera File" was this long and refused
+  // What the file held, so that a close writes no value another process or the user changed
+  // since; a value the user chose in the dialog (chosen) is written over it.
+  StoredValue storedCamera;
+  StoredValue storedLogging;
+  bool chosen = false;          // the values in memory were accepted in the dialog and not yet saved
 };
 
 extern SettingsReadState g_settingsRead;
@@ -51,11 +65,13 @@ void LoadSettings();
 // first open).
 void ReadSettingsOnce();
 // Camera file and logging flag to the file. Builds the paths from g_driver.module first when
-// none were built yet. Writes nothing to a file the last read could not read, and leaves a
-// refused camera file value as it is.
+// none were built yet. Writes nothing to a file the last read could not read, leaves a
+// refused camera file value as it is, and writes no key whose value in the file changed since
+// this process read or wrote it, unless the dialog's OK chose the values since. A save that
+// fails writes one log line with the Windows error and the path.
 void SaveSettings();
-// The values in memory are the user's own choice (OK in the dialog): the saves from now on
-// write them whole, over whatever the last read could not use.
+// The values in memory are the user's own choice (OK in the dialog): the next save writes them
+// whole, over whatever the last read could not use and whatever the file holds now.
 void AdoptSettingsInMemory();
 // Logs `text` as a line of its own, then makes it the camera file. A text longer than 255
 // characters is refused and the camera file keeps its value; returns whether it was taken.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -23,16 +24,17 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 }  // namespace
 
 bool MakeSettingsPaths(const char* modulePath, SettingsPaths* paths) {
-  *paths = {};
-  char upper[260] = {};
-  const size_t length = strnlen(modulePath, sizeof upper);
-  if (length >= sizeof upper) return false;
-  for (size_t i = 0; i < length; ++i) {
-    const char c = modulePath[i];
-    upper[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  // Built in place: the record is too large for a copy on the stack.
+  SettingsPaths& built = *paths;
+  built.iniPath[0] = built.directoryPath[0] = built.baseName[0] = '\0';
+  const size_t length = strnlen(modulePath, kPathBytes);
+  if (length >= kPathBytes) return false;
+  std::string upper(modulePath, length);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
 
-  std::string_view rest(upper, length);
+  std::string_view rest(upper);
   std::string_view drive;
   if (rest.size() >= 2 && rest[1] == ':') {
     drive = rest.substr(0, 2);
@@ -48,7 +50,6 @@ bool MakeSettingsPaths(const char* modulePath, SettingsPaths* paths) {
   const size_t dot = base.find_last_of('.');
   if (dot != std::string_view::npos) base = base.substr(0, dot);
 
-  SettingsPaths built = {};
   size_t used = 0;
   bool fits = Append(built.directoryPath, sizeof built.directoryPath, &used, drive) &&
               Append(built.directoryPath, sizeof built.directoryPath, &used, directory);
@@ -61,9 +62,8 @@ bool MakeSettingsPaths(const char* modulePath, SettingsPaths* paths) {
          Append(built.iniPath, sizeof built.iniPath, &iniUsed, built.directoryPath) &&
          Append(built.iniPath, sizeof built.iniPath, &iniUsed, built.baseName) &&
          Append(built.iniPath, sizeof built.iniPath, &iniUsed, ".ini");
-  if (!fits) return false;
-  *paths = built;
-  return true;
+  if (!fits) built.iniPath[0] = built.directoryPath[0] = built.baseName[0] = '\0';
+  return fits;
 }
 
 void FormatSettingDefault(char* buffer, size_t size, float value) {

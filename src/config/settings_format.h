@@ -4,16 +4,20 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "driver/path_limits.h"
+
+// UTF-8, up to the system's long-path limit.
 struct SettingsPaths {
-  char iniPath[260];
-  char directoryPath[260];
-  char baseName[260];
+  char iniPath[kPathBytes];
+  char directoryPath[kPathBytes];
+  char baseName[kPathBytes];
 };
 
-// From a module's full file name: upper-cases a to z (no other byte), splits off the drive,
-// directory, base name and extension, drops the extension and joins drive + ":" + directory
-// (+ "\" unless it ends in "\" or "/") + base name + ".ini". Returns false, with every field
-// empty, when a piece would not fit its 260 bytes.
+// From a module's full file name (UTF-8): upper-cases a to z (no other byte), splits off the
+// drive, directory, base name and extension, drops the extension and joins drive + ":" +
+// directory (+ "\" unless it ends in "\" or "/") + base name + ".ini". Returns false, with
+// every field empty, when a piece would not fit its kPathBytes. The bytes of other characters
+// in UTF-8 are never a separator, a colon or a dot, so they pass through unchanged.
 bool MakeSettingsPaths(const char* modulePath, SettingsPaths* paths);
 
 // The profile default for a number: `value` right-aligned in 20 with five decimals.

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "driver/driver_state.h"
+#include "driver/module_file.h"
 #include "driver/text_copy.h"
 #include "vorquill.h"
 
@@ -20,11 +21,12 @@ extern "C" char* VQ_CALL GetDriverProvider(char* buffer, int32_t length) {
 }
 
 extern "C" char* VQ_CALL GetDriverVersion(char* buffer, int32_t length) {
-  char path[256] = {};
-  GetModuleFileNameA(g_driver.module, path, sizeof path);
+  const ModuleFile file(g_driver.module);
+  const wchar_t* path = file.path();
+  if (path == nullptr) return buffer;
 
   DWORD handle = 0;
-  const DWORD size = GetFileVersionInfoSizeA(path, &handle);
+  const DWORD size = GetFileVersionInfoSizeW(path, &handle);
   if (size == 0) return buffer;
 
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
@@ -33,7 +35,7 @@ extern "C" char* VQ_CALL GetDriverVersion(char* buffer, int32_t length) {
   if (info != nullptr) {
     char* value = nullptr;
     UINT valueLength = 0;
-    if (GetFileVersionInfoA(path, 0, size, info) &&
+    if (GetFileVersionInfoW(path, 0, size, info) &&
         VerQueryValueA(info, kVersionPath, reinterpret_cast<void**>(&value), &valueLength) &&
         value != nullptr) {
       CopyTextFixed(buffer, length, value);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace {
@@ -22,11 +23,11 @@ class SettingsPathRule : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(SettingsPathRule, UpperCasesSplitsAndJoins) {
   const PathCase& c = GetParam();
-  SettingsPaths paths;
-  ASSERT_TRUE(MakeSettingsPaths(c.module.c_str(), &paths));
-  EXPECT_EQ(paths.directoryPath, c.directory);
-  EXPECT_EQ(paths.baseName, c.base);
-  EXPECT_EQ(paths.iniPath, c.ini);
+  auto paths = std::make_unique<SettingsPaths>();
+  ASSERT_TRUE(MakeSettingsPaths(c.module.c_str(), paths.get()));
+  EXPECT_EQ(paths->directoryPath, c.directory);
+  EXPECT_EQ(paths->baseName, c.base);
+  EXPECT_EQ(paths->iniPath, c.ini);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -55,25 +56,31 @@ INSTANTIATE_TEST_SUITE_P(
                  "C:\\APPS\\VORQUILL.ini"},
         // Only a to z change: accented bytes stay as they are.
         PathCase{"accented_bytes_kept", "c:\\caf\xe9\\\xe0vq.dll", "C:\\CAF\xe9\\", "\xe0VQ",
-                 "C:\\CAF\xe9\\\xe0VQ.ini"}));
+                 "C:\\CAF\xe9\\\xe0VQ.ini"},
+        // UTF-8 of other scripts passes through: none of its bytes is a separator or a dot.
+        PathCase{"utf8_kept", "c:\\\xc5\x82\xc3\xb3" "d\xc5\xba\\\xe3\x82\xab\xe3\x83\xa1\xe3\x83\xa9.v.dll",
+                 "C:\\\xc5\x82\xc3\xb3" "D\xc5\xba\\", "\xe3\x82\xab\xe3\x83\xa1\xe3\x83\xa9.V",
+                 "C:\\\xc5\x82\xc3\xb3" "D\xc5\xba\\\xe3\x82\xab\xe3\x83\xa1\xe3\x83\xa9.V.ini"}));
 
 TEST(SettingsPathRule, LongestPathThatFitsIsKept) {
-  // 259 characters: the ".dll" becomes ".ini", so the INI path is as long as the module path.
-  const std::string module = "c:\\" + std::string(252, 'a') + ".dll";
-  SettingsPaths paths;
-  ASSERT_TRUE(MakeSettingsPaths(module.c_str(), &paths));
-  EXPECT_EQ(std::string(paths.iniPath), "C:\\" + std::string(252, 'A') + ".ini");
+  // As long as the system's longest path: the ".dll" becomes ".ini", so the INI path is as
+  // long as the module path.
+  const size_t name = kPathBytes - 1 - std::string("c:\\.dll").size();
+  const std::string module = "c:\\" + std::string(name, 'a') + ".dll";
+  auto paths = std::make_unique<SettingsPaths>();
+  ASSERT_TRUE(MakeSettingsPaths(module.c_str(), paths.get()));
+  EXPECT_EQ(std::string(paths->iniPath), "C:\\" + std::string(name, 'A') + ".ini");
 }
 
 TEST(SettingsPathRule, PathThatWouldNotFitLeavesEverythingEmpty) {
-  // No extension to give back its four bytes: the ".ini" would overrun 260.
-  const std::string module = "c:\\" + std::string(256, 'a');
-  SettingsPaths paths;
-  paths.iniPath[0] = 'X';
-  EXPECT_FALSE(MakeSettingsPaths(module.c_str(), &paths));
-  EXPECT_STREQ(paths.iniPath, "");
-  EXPECT_STREQ(paths.directoryPath, "");
-  EXPECT_STREQ(paths.baseName, "");
+  // No extension to give back its four bytes: the ".ini" would overrun the longest path.
+  const std::string module = "c:\\" + std::string(kPathBytes - 4, 'a');
+  auto paths = std::make_unique<SettingsPaths>();
+  paths->iniPath[0] = 'X';
+  EXPECT_FALSE(MakeSettingsPaths(module.c_str(), paths.get()));
+  EXPECT_STREQ(paths->iniPath, "");
+  EXPECT_STREQ(paths->directoryPath, "");
+  EXPECT_STREQ(paths->baseName, "");
 }
 
 TEST(SettingNumberTexts, DefaultIsTwentyWideWithFiveDecimals) {
