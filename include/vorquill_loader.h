@@ -17,7 +17,7 @@
  *   VqUnloadDriver(&driver);
  *
  * VqLoadDriver loads the DLL with LoadLibraryA (no system message box on failure) and looks up
- * each export by its undecorated name. It succeeds only when all sixteen resolve; otherwise it
+ * each export by its undecorated name; VqLoadDriverW takes the path in UTF-16 (LoadLibraryW). It succeeds only when all sixteen resolve; otherwise it
  * unloads the DLL again and says what went wrong in `message`.
  *
  * VQ_DRIVER_EXPORTS is the one list of the exports: name, pointer type and ordinal, in ordinal
@@ -50,7 +50,7 @@
 
 /* Results of VqLoadDriver. */
 #define VQ_LOAD_OK 0             /* loaded, every export resolved */
-#define VQ_LOAD_NOT_LOADED 1     /* LoadLibraryA failed: `system_error` and `message` say why */
+#define VQ_LOAD_NOT_LOADED 1     /* the load failed: `system_error` and `message` say why */
 #define VQ_LOAD_EXPORT_MISSING 2 /* the DLL loaded but is not the driver: `message` names the
                                     missing exports; the DLL is unloaded again */
 
@@ -174,16 +174,11 @@ VQ_LOADER_FN void VqUnloadDriver(VqDriver* driver) {
   VqLoaderClear_(driver);
 }
 
-/* Loads the DLL at `path` and fills `driver` (see the top of this header). */
-VQ_LOADER_FN int VqLoadDriver(VqDriver* driver, const char* path) {
-  UINT previous_mode;
-  VqLoaderClear_(driver);
-  if (path == NULL) path = "";
-  /* The caller reports the failure; no "cannot find the DLL" box from the system. */
-  previous_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  driver->module = LoadLibraryA(path);
-  driver->system_error = driver->module == NULL ? GetLastError() : 0;
-  SetErrorMode(previous_mode);
+/* Fills `driver` from `module` just loaded from `path` (NULL when the load failed with
+   `error`): the exports, or the failure in words. */
+VQ_LOADER_FN int VqLoaderResolve_(VqDriver* driver, HMODULE module, DWORD error, const char* path) {
+  driver->module = module;
+  driver->system_error = module == NULL ? error : 0;
   if (driver->module == NULL) {
     VqLoaderAppend_(driver, "cannot load the driver ");
     VqLoaderAppend_(driver, path);
@@ -229,6 +224,39 @@ VQ_LOADER_FN size_t VqReadFrameBytes(const VqDriver* driver) {
   driver->GetFrameInfo(&width, &height, &bit_depth, &frame_depth);
   if (width <= 0 || height <= 0 || bit_depth <= 0) return 0;
   return VQ_FRAME_BUFFER_BYTES(width, height, bit_depth);
+}
+
+/* Loads the DLL at `path` and fills `driver` (see the top of this header). */
+VQ_LOADER_FN int VqLoadDriver(VqDriver* driver, const char* path) {
+  UINT previous_mode;
+  HMODULE module;
+  DWORD error;
+  VqLoaderClear_(driver);
+  if (path == NULL) path = "";
+  /* The caller reports the failure; no "cannot find the DLL" box from the system. */
+  previous_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  module = LoadLibraryA(path);
+  error = GetLastError();
+  SetErrorMode(previous_mode);
+  return VqLoaderResolve_(driver, module, error, path);
+}
+
+/* As VqLoadDriver, for a path in UTF-16: folders named in any script, and paths longer than
+   the ANSI functions take where the system allows them. `message` gives the path in the
+   system's code page. */
+VQ_LOADER_FN int VqLoadDriverW(VqDriver* driver, const wchar_t* path) {
+  UINT previous_mode;
+  HMODULE module;
+  DWORD error;
+  char text[VQ_LOADER_MESSAGE_SIZE / 2];
+  VqLoaderClear_(driver);
+  if (path == NULL) path = L"";
+  previous_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  module = LoadLibraryW(path);
+  error = GetLastError();
+  SetErrorMode(previous_mode);
+  if (WideCharToMultiByte(CP_ACP, 0, path, -1, text, (int)sizeof text, NULL, NULL) == 0) text[0] = '\0';
+  return VqLoaderResolve_(driver, module, error, text);
 }
 
 #ifdef __cplusplus

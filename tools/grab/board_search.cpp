@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "driver_exports.h"
+#include "settings_check.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ std::string BoardLibraryNotFound(const std::string& driverPath) {
   if (error != ERROR_MOD_NOT_FOUND) return {};
 
   char text[MAX_PATH] = {};
-  const std::string program = FolderOf(DefaultDriverPath());
+  const std::string program = FolderOf(NarrowToAnsi(DefaultDriverPath()));
   const std::string system = WithSlash(text, GetSystemDirectoryA(text, MAX_PATH));
   const std::string windows = WithSlash(text, GetWindowsDirectoryA(text, MAX_PATH));
   const std::string current = CurrentFolder();

@@ -1,12 +1,12 @@
 #include "driver_exports.h"
 
-std::string DefaultDriverPath() {
-  char path[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder(path, length < MAX_PATH ? length : 0);
-  const size_t slash = folder.find_last_of("\\/");
-  folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
-  return folder + "Vorquill.dll";
+std::wstring DefaultDriverPath() {
+  std::wstring path(32768, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  path.resize(length < path.size() ? length : 0);
+  const size_t slash = path.find_last_of(L"\\/");
+  path = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+  return path + L"Vorquill.dll";
 }
 
 std::string FullPath(const std::string& path) {

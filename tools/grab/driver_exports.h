@@ -9,8 +9,9 @@
 // The sixteen exports, resolved by vorquill_loader.h.
 using DriverExports = VqDriver;
 
-// The full path of Vorquill.dll in the folder of the running program.
-std::string DefaultDriverPath();
+// The full path of Vorquill.dll in the folder of the running program, whatever its folders
+// are named.
+std::wstring DefaultDriverPath();
 // `path` made absolute against the current directory.
 std::string FullPath(const std::string& path);
 // The current directory with a trailing "\".

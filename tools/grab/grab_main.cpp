@@ -19,6 +19,7 @@
 #include "image_writer.h"
 #include "open_log.h"
 #include "second_stats.h"
+#include "settings_check.h"
 #include "status_line.h"
 #include "whole_file.h"
 #include "vorquill_version.h"
@@ -256,15 +257,22 @@ bool SaveLastFrame(const GrabOptions& options, const FrameImage& image, const Gr
   return true;
 }
 
-int RunConfig(const DriverExports& driver) {
+int RunConfig(const DriverExports& driver, const std::wstring& dllPath) {
   if (std::string why; !DesktopAvailable(&why)) {
     std::fprintf(stderr, "vorquill-grab: --config shows a dialog and needs a desktop (under Wine: an X display): %s\n", why.c_str());
     return kExitFailure;
   }
+  const std::wstring ini = DriverSettingsPathW(dllPath);
+  const SettingsFileState before = ReadSettingsFileState(ini);
   const int32_t result = driver.ShowConfigForm(nullptr);
   if (result == 1) {
-    std::printf("Configuration: OK, the settings are saved beside the driver\n");
-    return kExitSuccess;
+    const std::string reason = SettingsNotSavedReason(ini, before);
+    if (reason.empty()) {
+      std::printf("Configuration: OK, the settings are saved beside the driver\n");
+      return kExitSuccess;
+    }
+    std::printf("Configuration: OK, but the settings are not saved: %s\n", reason.c_str());
+    return kExitFailure;
   }
   if (result == 0) {
     std::printf("Configuration: cancelled, nothing changed\n");
@@ -396,9 +404,9 @@ int main(int argc, char** argv) {
     std::fputs(GrabUsageText().c_str(), stdout);
     return kExitSuccess;
   }
-  const std::string dllPath = options.dll.empty() ? DefaultDriverPath() : FullPath(options.dll);
+  const std::wstring dllPath = options.dll.empty() ? DefaultDriverPath() : WidenAnsi(FullPath(options.dll));
   DriverExports driver;
-  switch (VqLoadDriver(&driver, dllPath.c_str())) {
+  switch (VqLoadDriverW(&driver, dllPath.c_str())) {
     case VQ_LOAD_NOT_LOADED:
       std::fprintf(stderr, "vorquill-grab: %s\n", driver.message);
       return kExitDllNotLoaded;
@@ -408,9 +416,10 @@ int main(int argc, char** argv) {
     default:
       break;
   }
-  const int code = options.version ? PrintVersion(driver, dllPath)
-                   : options.config  ? RunConfig(driver)
-                                     : RunGrab(driver, dllPath, options, ReadDriverLogging(dllPath));
+  const std::string narrowPath = NarrowToAnsi(dllPath);
+  const int code = options.version ? PrintVersion(driver, narrowPath)
+                   : options.config  ? RunConfig(driver, dllPath)
+                                     : RunGrab(driver, narrowPath, options, ReadDriverLogging(narrowPath));
   std::fflush(stdout);
   VqUnloadDriver(&driver);
   return code;
