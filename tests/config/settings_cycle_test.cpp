@@ -124,4 +124,78 @@ INSTANTIATE_TEST_SUITE_P(Lengths, StoredCameraLength,
                            return "Length" + std::to_string(info.param.length);
                          });
 
+// The file changed while the driver was open, by hand or by another program: the close keeps
+// the change and writes only the keys still as the open read them.
+struct ChangedElsewhereCase {
+  const char* name;
+  std::string fileWhileOpen;  // the whole file as the other writer leaves it
+  const char* camera;         // "Camera File" after the close ("<missing>": no key)
+  const char* logging;        // "Logging" after the close
+};
+
+void PrintTo(const ChangedElsewhereCase& c, std::ostream* os) { *os << c.name; }
+
+class ChangedElsewhere : public SettingsCycle, public ::testing::WithParamInterface<ChangedElsewhereCase> {};
+
+TEST_P(ChangedElsewhere, CloseKeepsTheChangeAndSavesTheRest) {
+  const ChangedElsewhereCase& c = GetParam();
+  WriteSettings("Mono8_640x480.cam", "0");
+  ASSERT_EQ(driver_->OpenDriver(), 0);
+  ASSERT_EQ(Width(), 640);
+  ASSERT_TRUE(WriteWholeFile(IniPath(), c.fileWhileOpen));
+  ASSERT_EQ(driver_->CloseDriver(), 0);
+  EXPECT_EQ(Stored("Camera File"), c.camera);
+  EXPECT_EQ(Stored("Logging"), c.logging);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, ChangedElsewhere,
+    ::testing::Values(
+        ChangedElsewhereCase{"CameraFile", "[Settings]\r\nCamera File=Other.cam\r\nLogging=0\r\n", "Other.cam",
+                             "0.000000"},
+        ChangedElsewhereCase{"Logging", "[Settings]\r\nCamera File=Mono8_640x480.cam\r\nLogging=1\r\n",
+                             "Mono8_640x480.cam", "1"},
+        ChangedElsewhereCase{"Both", "[Settings]\r\nCamera File=Other.cam\r\nLogging=2\r\n", "Other.cam", "2"},
+        // Nothing changed but the layout: both keys are saved as usual.
+        ChangedElsewhereCase{"Unchanged", "[Settings]\r\nLogging=0\r\nCamera File=Mono8_640x480.cam\r\n",
+                             "Mono8_640x480.cam", "0.000000"},
+        ChangedElsewhereCase{"KeyRemoved", "[Settings]\r\nLogging=0\r\n", "<missing>", "0.000000"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A key missing when the driver read the file is written at the close, unless another writer
+// added it in between.
+TEST_F(SettingsCycle, MissingKeyIsWrittenUnlessAddedElsewhere) {
+  ASSERT_TRUE(WriteWholeFile(IniPath(), "[Settings]\r\nCamera File=Mono8_640x480.cam\r\n"));
+  ASSERT_EQ(driver_->OpenDriver(), 0);
+  ASSERT_EQ(driver_->CloseDriver(), 0);
+  EXPECT_EQ(Stored("Logging"), "1.000000");
+
+  ASSERT_TRUE(WriteWholeFile(IniPath(), "[Settings]\r\nCamera File=Mono8_640x480.cam\r\n"));
+  ASSERT_EQ(driver_->OpenDriver(), 0);
+  ASSERT_TRUE(WriteWholeFile(IniPath(), "[Settings]\r\nCamera File=Mono8_640x480.cam\r\nLogging=0\r\n"));
+  ASSERT_EQ(driver_->CloseDriver(), 0);
+  EXPECT_EQ(Stored("Logging"), "0");
+}
+
+// A save the file does not take (another program holds it without sharing) leaves the file as
+// it was and says why in the log, once.
+TEST_F(SettingsCycle, FailedSaveIsLoggedWithTheErrorAndThePath) {
+  WriteSettings("Mono8_640x480.cam", "1");
+  const std::string before = ReadWholeFile(IniPath());
+  ASSERT_EQ(driver_->OpenDriver(), 0);
+  {
+    FileLock lock(IniPath());
+    ASSERT_TRUE(lock.held());
+    ASSERT_EQ(driver_->CloseDriver(), 0);
+  }
+  EXPECT_EQ(ReadWholeFile(IniPath()), before);
+  const std::vector<std::string> log = Log();
+  const std::vector<std::string> close = From(log, "Close Driver");
+  // The path as the driver builds it: its folder upper-cased.
+  std::string folder = folder_.path();
+  for (char& ch : folder) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
+  const std::string failure = "Settings Not Saved  32  " + folder + "VORQUILL.ini";
+  EXPECT_EQ(std::count(close.begin(), close.end(), failure), 1) << ::testing::PrintToString(close);
+}
+
 }  // namespace

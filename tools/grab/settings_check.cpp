@@ -65,10 +65,12 @@ std::string SettingsNotSavedReason(const std::wstring& iniPath, const SettingsFi
   if (iniPath.empty()) return "the driver's path is too long for a settings file";
   const SettingsFileState after = ReadSettingsFileState(iniPath);
   if (after.readable && (!before.readable || after.bytes != before.bytes)) return "";
-  // Unchanged, or still unreadable: the save failed unless the file takes a write now.
+  // Unchanged, or still unreadable: the save failed unless the file takes a write now. A file
+  // still missing is tried by creating it (and deleting it again at once).
+  const bool exists = GetFileAttributesW(iniPath.c_str()) != INVALID_FILE_ATTRIBUTES;
   HANDLE file = CreateFileW(iniPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, after.readable ? OPEN_EXISTING : CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL | (after.readable ? 0 : FILE_FLAG_DELETE_ON_CLOSE), nullptr);
+                            nullptr, exists ? OPEN_EXISTING : CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL | (exists ? 0 : FILE_FLAG_DELETE_ON_CLOSE), nullptr);
   if (file != INVALID_HANDLE_VALUE) {
     CloseHandle(file);
     return after.readable ? "" : "the driver wrote no settings file";
