@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 #include "config/settings_format.h"
 #include "driver/driver_state.h"
@@ -29,6 +30,13 @@ class Wide {
  public:
   static Wide Ansi(const char* text) { return Wide(text, CP_ACP); }
   static Wide Path() { return Wide(g_settings.iniPath, CP_UTF8); }
+  // The path for the profile functions, which take no more than MAX_PATH on some systems (Wine
+  // among them): a longer one is given with its folder's short name where it has one.
+  static Wide ProfilePath() {
+    Wide path = Path();
+    if (path.text_ != nullptr && wcslen(path.text_) >= MAX_PATH) path.Shorten();
+    return path;
+  }
   ~Wide() { std::free(text_); }
   Wide(const Wide&) = delete;
   Wide& operator=(const Wide&) = delete;
@@ -42,6 +50,18 @@ class Wide {
     text_ = static_cast<wchar_t*>(std::malloc(static_cast<size_t>(units) * sizeof(wchar_t)));
     if (text_ != nullptr) MultiByteToWideChar(codePage, 0, text, -1, text_, units);
   }
+  void Shorten() {
+    wchar_t* name = wcsrchr(text_, L'\\');
+    if (name == nullptr) return;
+    *name = L'\0';
+    wchar_t shortFolder[MAX_PATH];
+    const DWORD length = GetShortPathNameW(text_, shortFolder, MAX_PATH);
+    *name = L'\\';
+    if (length == 0 || length + wcslen(name) >= MAX_PATH) return;
+    wcscat(shortFolder, name);
+    wcscpy(text_, shortFolder);  // shorter than what it replaces
+  }
+
   wchar_t* text_ = nullptr;
 };
 
@@ -96,7 +116,7 @@ void ReadStoredSettings() {
 // 0, or the Windows error of a write that failed.
 DWORD WriteValue(const char* section, const char* key, const char* text) {
   if (!HavePath()) return ERROR_PATH_NOT_FOUND;
-  const Wide path = Wide::Path(), wideSection = Wide::Ansi(section), wideKey = Wide::Ansi(key),
+  const Wide path = Wide::ProfilePath(), wideSection = Wide::Ansi(section), wideKey = Wide::Ansi(key),
              wideText = Wide::Ansi(text);
   if (path.get() == nullptr || wideSection.get() == nullptr || wideKey.get() == nullptr ||
       wideText.get() == nullptr)
@@ -144,7 +164,7 @@ const char* ReadSettingText(const char* section, const char* key, const char* de
   };
   // Without a path the profile functions would fall back to a file in the Windows folder.
   if (!HavePath()) return useDefault();
-  const Wide path = Wide::Path(), wideSection = Wide::Ansi(section), wideKey = Wide::Ansi(key),
+  const Wide path = Wide::ProfilePath(), wideSection = Wide::Ansi(section), wideKey = Wide::Ansi(key),
              wideDefault = Wide::Ansi(defaultText);
   if (path.get() == nullptr || wideSection.get() == nullptr || wideKey.get() == nullptr ||
       wideDefault.get() == nullptr)
