@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "picture_header.h"
+
 // The image library, private to this file (static functions), for the formats the board
 // reads, from memory only.
 #define STB_IMAGE_STATIC
@@ -43,38 +45,20 @@ bool IsBinaryPnm(const uint8_t* data, size_t size) {
   return size >= 2 && data[0] == 'P' && (data[1] == '5' || data[1] == '6');
 }
 
-// Where a binary PNM's samples start, read as the library reads the header (white space and
-// "#" comments before each of width, height and maxval, one byte after the maxval); 0 when the
-// header runs to the end of the file.
-size_t PnmSamplesStart(const uint8_t* data, size_t size) {
-  size_t at = 2;
-  auto next = [&](int* c) { *c = at < size ? data[at++] : -1; };
-  auto space = [](int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
-  int c = 0;
-  next(&c);
-  for (int field = 0; field < 3; ++field) {
-    for (;;) {
-      while (space(c)) next(&c);
-      if (c != '#') break;
-      while (c != -1 && c != '\n' && c != '\r') next(&c);
-    }
-    while (c >= '0' && c <= '9') next(&c);
-    if (c == -1) return 0;
-  }
-  return at;
-}
-
 }  // namespace
 
 bool ReadPictureSize(const uint8_t* data, size_t size, int32_t* width, int32_t* height, std::string* reason) {
+  // Our own reading first: the library sees only files whose header is sound and whose size
+  // the board keeps, and that hold their pixels.
+  PictureHeader header;
+  if (!ReadPictureHeader(data, size, kMaxPictureSide, kMaxPictureBytes, &header, reason)) return false;
   int w = 0, h = 0, channels = 0;
   if (!FitsInt(size) || !stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels)) {
-    *reason = size == 0 ? "the file is empty" : LibraryReason();
+    *reason = LibraryReason();
     return false;
   }
-  if (w > kMaxPictureSide || h > kMaxPictureSide) {
-    *reason = std::to_string(w) + " x " + std::to_string(h) + " is larger than " + std::to_string(kMaxPictureSide) +
-              " on a side";
+  if (w != header.width || h != header.height) {
+    *reason = "the library reads another size from the header";
     return false;
   }
   *width = w;
@@ -102,13 +86,6 @@ bool PictureDecoder::Decode(const uint8_t* data, size_t size, std::string* reaso
     *reason = "it decodes to " + std::to_string(bytes) + " bytes, more than the " + std::to_string(kMaxPictureBytes) +
               " the board keeps";
     return false;
-  }
-  if (IsBinaryPnm(data, size)) {
-    const size_t start = PnmSamplesStart(data, size);
-    if (start == 0 || static_cast<int64_t>(size - start) < bytes) {
-      *reason = "the file ends before its last pixel";
-      return false;
-    }
   }
   samples_ = wide ? static_cast<void*>(stbi_load_16_from_memory(data, static_cast<int>(size), &w, &h, &channels, 0))
                   : static_cast<void*>(stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 0));

@@ -1,6 +1,6 @@
 # The simulated board's sources, listed once for the board and for the native sanitizer build
 # (tests/native), which builds the portable camera file reader and picture decoding.
-set(VQ_SIM_PORTABLE_SOURCES camera_file.cpp picture_convert.cpp picture_decode.cpp)
+set(VQ_SIM_PORTABLE_SOURCES camera_file.cpp picture_convert.cpp picture_decode.cpp picture_header.cpp)
 set(VQ_SIM_SOURCES
   ${VQ_SIM_PORTABLE_SOURCES}
   board_state.cpp

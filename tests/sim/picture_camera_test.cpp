@@ -256,10 +256,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "cannot decode \"{}pics\\empty.png\": the file is empty"},
         RefusedCase{"NotAPng", "Pictures=pics\\*.png\n",
                     [](const TempFolder& f) { Bytes(f, "pics\\text.png", "this is not a picture at all"); },
-                    "cannot decode \"{}pics\\text.png\": unknown image type"},
+                    "cannot decode \"{}pics\\text.png\": not a PNG, BMP, PGM or PPM file"},
         RefusedCase{"CutPng", "Width=8\nHeight=6\nPictures=pics\\cut.png\n",
                     [](const TempFolder& f) { Bytes(f, "pics\\cut.png", CutPng()); },
-                    "cannot decode \"{}pics\\cut.png\": outofdata"},
+                    "cannot decode \"{}pics\\cut.png\": the file ends before its last pixel"},
         RefusedCase{"CutPgm", "Width=8\nHeight=6\nPictures=cut.pgm\n",
                     [](const TempFolder& f) { Bytes(f, "cut.pgm", "P5\n8 6\n255\n" + std::string(47, 'x')); },
                     "cannot decode \"{}cut.pgm\": the file ends before its last pixel"},
@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteTestPicture(MakeTestPicture("a.pgm", 8, 6, 1, 8, 2), f / "pics\\a.pgm");
                       Bytes(f, "pics\\b.bmp", "BM not really");
                     },
-                    "cannot decode \"{}pics\\b.bmp\": unknown image type"},
+                    "cannot decode \"{}pics\\b.bmp\": the file ends before its last pixel"},
         RefusedCase{"SideTooLong", "Width=8\nHeight=6\nPictures=long.pgm\n",
                     [](const TempFolder& f) { Bytes(f, "long.pgm", "P5\n20000 2\n255\n" + std::string(40000, 'x')); },
                     "cannot decode \"{}long.pgm\": 20000 x 2 is larger than 16384 on a side"},

@@ -60,16 +60,46 @@ INSTANTIATE_TEST_SUITE_P(Files, PictureKinds,
                            return name;
                          });
 
-TEST(PictureHeader, SizeComesFromTheHeaderAlone) {
-  // A PGM whose samples are missing still tells its size: the frame size is taken from it
-  // before any picture is decoded.
-  const std::string file = "P5\n# made by hand\n321 123\n255\n";
+TEST(PictureHeader, SizeComesFromTheHeader) {
+  const std::string file = "P5\n# made by hand\n321 123\n255\n" + std::string(321 * 123, 'x');
   int32_t width = 0, height = 0;
   std::string reason;
   ASSERT_TRUE(ReadPictureSize(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &width, &height, &reason))
       << reason;
   EXPECT_EQ(width, 321);
   EXPECT_EQ(height, 123);
+  // A file cut short gives no size: it is refused before the library reads it.
+  EXPECT_FALSE(ReadPictureSize(reinterpret_cast<const uint8_t*>(file.data()), file.size() - 1, &width, &height,
+                               &reason));
+  EXPECT_EQ(reason, "the file ends before its last pixel");
+}
+
+std::string Big32(uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+std::string Little(uint32_t v, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i));
+  return out;
+}
+
+// A PNG chunk; `length` other than the data's own claims that many bytes. No checksum: the
+// board's checks come first, and the library does not check it.
+std::string Chunk(const std::string& type, const std::string& data, int64_t length = -1) {
+  return Big32(length < 0 ? static_cast<uint32_t>(data.size()) : static_cast<uint32_t>(length)) + type + data +
+         std::string(4, '\0');
+}
+const std::string kPngSignature = "\x89PNG\r\n\x1a\n";
+std::string Ihdr(uint32_t width, uint32_t height, char depth = 8, char colour = 0) {
+  return Chunk("IHDR", Big32(width) + Big32(height) + depth + colour + std::string(3, '\0'));
+}
+// A grey BMP header of 8 bits per pixel with a palette of two, and `rows` bytes of pixels.
+std::string Bmp(int32_t width, int32_t height, uint32_t compression, size_t rows) {
+  const uint32_t offset = 14 + 40 + 8;
+  return "BM" + Little(offset + static_cast<uint32_t>(rows), 4) + Little(0, 4) + Little(offset, 4) + Little(40, 4) +
+         Little(static_cast<uint32_t>(width), 4) + Little(static_cast<uint32_t>(height), 4) + Little(1, 2) +
+         Little(8, 2) + Little(compression, 4) + Little(0, 4) + Little(2835, 4) + Little(2835, 4) + Little(2, 4) +
+         Little(0, 4) + std::string(8, '\0') + std::string(rows, '\0');
 }
 
 struct RefusedFile {
@@ -94,14 +124,37 @@ INSTANTIATE_TEST_SUITE_P(
     Files, PictureRefusedFile,
     ::testing::Values(
         RefusedFile{"Empty", "", "the file is empty"},
-        RefusedFile{"Text", "hello, not a picture", "unknown image type"},
+        RefusedFile{"Text", "hello, not a picture", "not a PNG, BMP, PGM or PPM file"},
         RefusedFile{"PgmOneByteShort", "P5\n4 2\n255\n" + std::string(7, 'x'), "the file ends before its last pixel"},
         RefusedFile{"Ppm16OneByteShort", "P6 2 2 65535 " + std::string(23, 'x'), "the file ends before its last pixel"},
         RefusedFile{"PgmHeaderOnly", "P5 4 2 255", "the file ends before its last pixel"},
         RefusedFile{"SideTooLong", "P5\n16385 1\n255\n" + std::string(16385, 'x'),
                     "16385 x 1 is larger than 16384 on a side"},
         RefusedFile{"DecodesTooLarge", "P6\n16384 16384\n255\n", "it decodes to 805306368 bytes, more than the "
-                                                               "268435456 the board keeps"}),
+                                                               "268435456 the board keeps"},
+        // The library's number reader overflows on these; ours stops first.
+        RefusedFile{"PnmNumberTooLarge", "P5\n99999999999 1\n255\n" + std::string(8, 'x'),
+                    "a number in the PNM header is too large"},
+        RefusedFile{"PnmMaxvalZero", "P5 1 1 0\nx", "the PNM's largest sample value is not from 1 to 65535"},
+        RefusedFile{"PnmNoWidth", "P5 x", "the PNM header's numbers are not all there"},
+        RefusedFile{"PnmZeroWidth", "P5 0 1 255\n", "the header gives no pixels (0 x 1)"},
+        // The library would ask for the 672 MiB a chunk claims before reading it.
+        RefusedFile{"PngChunkPastTheEnd", kPngSignature + Ihdr(2, 2) + Chunk("IDAT", "xx", 0x2A000000),
+                    "the file ends before its last pixel"},
+        RefusedFile{"PngWithoutEnd", kPngSignature + Ihdr(2, 2) + Chunk("IDAT", "xx"),
+                    "the file ends before its last pixel"},
+        RefusedFile{"PngChunkTypeNotLetters", kPngSignature + Ihdr(2, 2) + Chunk(std::string("ID\0T", 4), ""),
+                    "a PNG chunk's type is not four letters"},
+        RefusedFile{"PngFirstChunkNotHeader", kPngSignature + Chunk("IDAT", "") + Chunk("IEND", ""),
+                    "the PNG does not start with its header chunk"},
+        RefusedFile{"PngBadColourType", kPngSignature + Ihdr(2, 2, 8, 5) + Chunk("IEND", ""),
+                    "the PNG's colour type or depth is not one of its own"},
+        // 256 MiB of pixels from a few bytes of compressed data: more than deflate can give.
+        RefusedFile{"PngLargeFromFewBytes", kPngSignature + Ihdr(16384, 16384) + Chunk("IDAT", "xxxx") + Chunk("IEND", ""),
+                    "its compressed data cannot hold 16384 x 16384 pixels"},
+        RefusedFile{"BmpRowsMissing", Bmp(8000, 8000, 0, 100), "the file ends before its last pixel"},
+        RefusedFile{"BmpCompressed", Bmp(4, 1, 1, 4), "the BMP is compressed"},
+        RefusedFile{"BmpHeaderCut", Bmp(4, 1, 0, 4).substr(0, 30), "the file ends before its last pixel"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
