@@ -27,7 +27,8 @@
  *   it would alone. OpenDriver, CloseDriver, Snapshot, ASyncCapture, ASyncAbort, ASyncStatus,
  *   GetFrameInfo, ReadFrame and GetDeviceName take one lock for their whole run, so a call
  *   waits while another thread's call runs: at most one Snapshot (300 ms) or one open or
- *   close. Two OpenDrivers at once: one opens (0), the other then finds it open (1). A
+ *   close. Waiting calls are served in the order they arrived, so a thread that loops
+ *   Snapshot and ReadFrame holds another thread's call off only for the call it is in. Two OpenDrivers at once: one opens (0), the other then finds it open (1). A
  *   CloseDriver during another thread's Snapshot returns after that Snapshot; a ReadFrame
  *   during a close returns 0 once the close is done. DeviceReady and DeviceError never wait,
  *   and neither do the identity queries. The configuration dialog waits for the user holding
@@ -105,7 +106,11 @@
  *   They are read at every OpenDriver and written at every CloseDriver and after OK in the
  *   configuration dialog. CloseDriver never writes over what its OpenDriver could not use: a
  *   settings file another program held open is left as it is, and so is a Camera File longer
- *   than 255 characters (the open ran on the previous value; the log says which).
+ *   than 255 characters (the open ran on the previous value; the log says which). Nor does it
+ *   write a key whose value in the file changed since this process read it (another host's
+ *   OK, a hand edit), unless this process's own OK chose it since. A save that fails writes
+ *   "Settings Not Saved  <Windows error>  <path>" in the log. The DLL may sit in a folder of
+ *   any name, in any script, and at paths past 260 characters.
  *   While logging is on, CloseDriver ends "Grabber_logfile.txt", and the next line written
  *   after it deletes the file and starts it anew: the next OpenDriver, but also GetDeviceName
  *   on the closed driver, or OK in the configuration dialog. A failed OpenDriver leaves its
@@ -316,7 +321,9 @@ typedef BOOL(WINAPI* VqDllMainFn)(HINSTANCE module, DWORD reason, LPVOID reserve
    moves the current directory while it browses; it puts it back when it closes. Returns 1 after OK, 0 after Cancel, -1 when the dialog cannot be created. Any
    state; last error otherwise unchanged. Before the first OpenDriver it reads the INI file
    itself, so it shows the stored settings (a fresh installation's: A202k_P48SC.cam, logging
-   on) and OK without a change keeps them. */
+   on) and OK without a change keeps them. When the INI file cannot be written (a read-only
+   folder or file) OK still returns 1 and the choice is in force, but only until the process
+   ends: the log says why it was not saved. */
 
 /* BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved)
    The DLL's entry routine, also exported by name. Process and thread attach set the last error

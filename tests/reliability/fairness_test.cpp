@@ -23,6 +23,7 @@ struct FairnessCase {
   const char* name;
   SecondCall call;
   const char* logging;  // the settings file's "Logging"
+  bool loop = true;     // false: the driver idle, for a baseline of the call's own time
 };
 
 void PrintTo(const FairnessCase& c, std::ostream* os) { *os << c.name; }
@@ -49,13 +50,14 @@ class ReliabilityFairness : public ReliabilityTest, public ::testing::WithParamI
     double ms = 0;
   };
 
-  Wait OneTry(SecondCall call) {
+  Wait OneTry(SecondCall call, bool withLoop) {
     const DriverExports& d = *driver_->operator->();
     Wait wait;
     if (d.OpenDriver() != 0) return wait;
     std::atomic<bool> stop{false};
     std::atomic<int> loopCalls{0};
-    std::thread loop([&] {
+    std::thread loop([&, withLoop] {
+      if (!withLoop) return;
       std::vector<uint8_t> frame(kLoopFrameBytes);
       // Only calls that found the driver open count: after a close they return at once.
       while (!stop.load()) {
@@ -65,7 +67,7 @@ class ReliabilityFairness : public ReliabilityTest, public ::testing::WithParamI
         if (d.DeviceReady() == 1) loopCalls.fetch_add(1);
       }
     });
-    while (loopCalls.load() < 4) Sleep(1);  // the loop is well under way
+    while (withLoop && loopCalls.load() < 4) Sleep(1);  // the loop is well under way
     const int before = loopCalls.load();
     const Clock::time_point start = Clock::now();
     switch (call) {
@@ -111,7 +113,7 @@ TEST_P(ReliabilityFairness, SecondThreadIsServedAfterTheGrabInProgress) {
   std::vector<double> waits;
   int mostLoopCalls = 0;
   for (int i = 0; i < tries; ++i) {
-    const Wait wait = OneTry(c.call);
+    const Wait wait = OneTry(c.call, c.loop);
     ASSERT_GE(wait.loopCalls, 0) << "try " << i << ": the call did not complete";
     mostLoopCalls = std::max(mostLoopCalls, wait.loopCalls);
     waits.push_back(wait.ms);
@@ -130,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FairnessCase{"FrameInfoLoggingOn", SecondCall::FrameInfo, "1"},
                       FairnessCase{"FrameInfoLoggingOff", SecondCall::FrameInfo, "0"},
                       FairnessCase{"DialogLoggingOn", SecondCall::Dialog, "1"},
-                      FairnessCase{"DialogLoggingOff", SecondCall::Dialog, "0"}),
+                      FairnessCase{"DialogLoggingOff", SecondCall::Dialog, "0"},
+                      FairnessCase{"DialogIdle", SecondCall::Dialog, "1", false}),
     [](const ::testing::TestParamInfo<FairnessCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

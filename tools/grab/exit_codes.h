@@ -6,10 +6,11 @@
 
 // X(name, code, what it means): the text is the README's, Markdown backticks and all.
 #define VQ_GRAB_EXIT_CODES(X)                                                                                        \
-  X(kExitSuccess, 0, "success (also after `--help` and `--version`, and after OK or Cancel in `--config`)")          \
+  X(kExitSuccess, 0,                                                                                                 \
+    "success (also after `--help` and `--version`, and after OK with the settings saved or Cancel in `--config`)")   \
   X(kExitFailure, 1,                                                                                                 \
-    "any other failure: the dialog cannot be created, no desktop for `--live` or `--config`, no memory for a "       \
-    "frame, an unusable geometry")                                                                                   \
+    "any other failure: the dialog cannot be created, OK in `--config` whose settings were not saved, no desktop "   \
+    "for `--live` or `--config`, no memory for a frame, an unusable geometry")                                       \
   X(kExitBadArguments, 2,                                                                                            \
     "bad arguments (the message names the argument), a picture name Windows keeps for a device (`NUL.png`, "         \
     "`COM1.bmp`) or a `:` that is not a drive's")                                                                    \
