@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <string>
 #include <string_view>
 
 namespace {
@@ -21,6 +20,13 @@ bool Append(char* buffer, size_t size, size_t* used, std::string_view piece) {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// a to z become A to Z; no other byte changes.
+void UpperCase(char* text, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
+  }
+}
+
 }  // namespace
 
 bool MakeSettingsPaths(const char* modulePath, SettingsPaths* paths) {
@@ -29,12 +35,10 @@ bool MakeSettingsPaths(const char* modulePath, SettingsPaths* paths) {
   built.iniPath[0] = built.directoryPath[0] = built.baseName[0] = '\0';
   const size_t length = strnlen(modulePath, kPathBytes);
   if (length >= kPathBytes) return false;
-  std::string upper(modulePath, length);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-
-  std::string_view rest(upper);
+  // Split as written and upper-cased afterwards: separators, the colon and the dot are no
+  // letters, so the pieces are the same. (No std::string here: its error path brings the
+  // exception runtime into the DLL, and with it a thread-local slot at every load.)
+  std::string_view rest(modulePath, length);
   std::string_view drive;
   if (rest.size() >= 2 && rest[1] == ':') {
     drive = rest.substr(0, 2);
@@ -62,8 +66,15 @@ bool MakeSettingsPaths(const char* modulePath, SettingsPaths* paths) {
          Append(built.iniPath, sizeof built.iniPath, &iniUsed, built.directoryPath) &&
          Append(built.iniPath, sizeof built.iniPath, &iniUsed, built.baseName) &&
          Append(built.iniPath, sizeof built.iniPath, &iniUsed, ".ini");
-  if (!fits) built.iniPath[0] = built.directoryPath[0] = built.baseName[0] = '\0';
-  return fits;
+  if (!fits) {
+    built.iniPath[0] = built.directoryPath[0] = built.baseName[0] = '\0';
+    return false;
+  }
+  // Everything but the ".ini" just appended.
+  UpperCase(built.directoryPath, used);
+  UpperCase(built.baseName, baseUsed);
+  UpperCase(built.iniPath, iniUsed - 4);
+  return true;
 }
 
 void FormatSettingDefault(char* buffer, size_t size, float value) {
