@@ -11,10 +11,9 @@ set(VQ_FUZZ_picture_SOURCES ${VQ_ROOT}/sim/picture_decode.cpp ${VQ_ROOT}/sim/pic
     ${VQ_ROOT}/sim/picture_convert.cpp)
 set(VQ_FUZZ_settings_SOURCES ${VQ_ROOT}/src/config/settings_format.cpp)
 set(VQ_FUZZ_log_line_SOURCES ${VQ_ROOT}/src/log/log_format.cpp)
-# The options name picture types, which the picture writers know.
-set(VQ_FUZZ_grab_options_SOURCES ${VQ_ROOT}/tools/grab/grab_options.cpp ${VQ_ROOT}/tools/grab/numbered_name.cpp
-    ${VQ_ROOT}/tools/grab/image_writer.cpp ${VQ_ROOT}/tools/grab/png_grey16.cpp ${VQ_ROOT}/tools/grab/stb_write.cpp
-    ${VQ_ROOT}/tools/grab/whole_file.cpp)
+# The options name picture types and display ranges: the whole of vorquill-grab's portable
+# part (tools/grab/sources.cmake, included first).
+set(VQ_FUZZ_grab_options_SOURCES ${VQ_GRAB_CORE_SOURCES})
 set(VQ_FUZZ_record_pattern_SOURCES ${VQ_ROOT}/tools/grab/numbered_name.cpp)
 
 # A picture may decode to the 256 MiB the board keeps of one, beside the library's own working
