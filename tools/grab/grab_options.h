@@ -55,7 +55,8 @@ inline constexpr OptionEntry kOptionList[] = {
     {"--info", "", "print identity and geometry, grab nothing"},
     {"--config", "",
      "show the driver's configuration dialog (\"Frame Grabber Settings\") and report OK or Cancel; needs a "
-     "desktop"},
+     "desktop. After OK it reads the settings file beside the driver back and says when the choice was not "
+     "saved, and why (`not saved: cannot write ...\\VORQUILL.ini (error 5: Access denied)`)"},
     {"--dll", "PATH", "the driver to load; default `Vorquill.dll` beside `vorquill-grab.exe`"},
     {"--version", "", "print vorquill-grab's version and the driver's (`GetDriverVersion`), grab nothing"},
     {"--help", "", "options and exit codes (also `-h` and `/?`)"},
