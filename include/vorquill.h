@@ -90,11 +90,12 @@
  *   Logging is on until the configuration dialog's "Log On" is cleared or the INI file says
  *   Logging=0 (see "Settings and log"). Each log line opens, appends to and closes the log
  *   file; a ReadFrame writes five lines, GetFrameInfo three, every frame signal one (on the
- *   board's thread). Measured under Wine on the simulated board ("vorquill-bench driver", four
- *   runs on a shared machine): a ReadFrame took 0.34 to 1.65 ms with logging on, whatever the
- *   frame, against 0.08 ms with it off for a 1004 x 1004 colour frame, 5 to 7 us for 640 x 480 grey
- *   and under 1 us for 128 x 96 colour. A host that reads many frames a second turns logging
- *   off.
+ *   board's thread); each line is one write under a byte-range lock, so that two processes
+ *   logging into one folder keep every line whole. Measured under Wine on the simulated board
+ *   ("vorquill-bench driver", three runs on a shared machine): a ReadFrame took 1.8 to 3.1 ms
+ *   with logging on, whatever the frame, against 73 to 87 us with it off for a 1004 x 1004
+ *   colour frame, 5 to 6 us for 640 x 480 grey and under 1 us for 128 x 96 colour. A host that
+ *   reads many frames a second turns logging off.
  *
  * Settings and log
  *   The settings live in the INI file named after the DLL in upper case with ".ini", beside it
