@@ -26,11 +26,15 @@ DriverLogging ReadDriverLogging(const std::string& dllPath) {
   DriverLogging logging;
   logging.settingsPath = DriverSettingsPath(dllPath);
 #ifdef _WIN32
-  // The driver's own default for a missing key, as it passes it: 1.0 in "%20.5f".
-  char value[4000] = {};
-  GetPrivateProfileStringA("Settings", "Logging", "             1.00000", value, sizeof value,
-                           logging.settingsPath.c_str());
-  logging.value = value;
+  // The driver reads through the wide profile calls too; its default for a missing key, as it
+  // passes it: 1.0 in "%20.5f".
+  wchar_t path[32768] = {};
+  if (MultiByteToWideChar(CP_UTF8, 0, logging.settingsPath.c_str(), -1, path, 32768) == 0) return logging;
+  wchar_t value[4000] = {};
+  GetPrivateProfileStringW(L"Settings", L"Logging", L"             1.00000", value, 4000, path);
+  char narrow[4000] = {};
+  WideCharToMultiByte(CP_ACP, 0, value, -1, narrow, sizeof narrow, nullptr, nullptr);
+  logging.value = narrow;
   logging.on = LoggingValueIsOn(logging.value);
 #endif
   return logging;

@@ -18,5 +18,6 @@ struct DriverLogging {
   std::string value;  // as read, the driver's default when the key (or the file) is missing
 };
 
-// Reads the settings file of the driver at `dllPath` (Windows only; elsewhere: on, nothing read).
+// Reads the settings file of the driver at `dllPath`, given in UTF-8 so that any folder name
+// reaches the file (Windows only; elsewhere: on, nothing read).
 DriverLogging ReadDriverLogging(const std::string& dllPath);

@@ -419,7 +419,7 @@ int main(int argc, char** argv) {
   const std::string narrowPath = NarrowToAnsi(dllPath);
   const int code = options.version ? PrintVersion(driver, narrowPath)
                    : options.config  ? RunConfig(driver, dllPath)
-                                     : RunGrab(driver, narrowPath, options, ReadDriverLogging(narrowPath));
+                                     : RunGrab(driver, narrowPath, options, ReadDriverLogging(Utf8Of(dllPath)));
   std::fflush(stdout);
   VqUnloadDriver(&driver);
   return code;

@@ -2,9 +2,7 @@
 
 #include <windows.h>
 
-#include <memory>
-
-#include "config/settings_format.h"
+#include "driver_settings.h"
 
 namespace {
 
@@ -41,11 +39,11 @@ std::string DescribeError(DWORD error) {
 
 std::wstring WidenAnsi(const std::string& path) { return Wide(path, CP_ACP); }
 std::string NarrowToAnsi(const std::wstring& path) { return Utf8(path, CP_ACP); }
+std::string Utf8Of(const std::wstring& path) { return Utf8(path, CP_UTF8); }
 
 std::wstring DriverSettingsPathW(const std::wstring& dllPath) {
-  auto paths = std::make_unique<SettingsPaths>();
-  if (!MakeSettingsPaths(Utf8(dllPath, CP_UTF8).c_str(), paths.get())) return L"";
-  return Wide(paths->iniPath, CP_UTF8);
+  // The rule works on bytes (a to z only), so UTF-8 keeps every other character as it is.
+  return Wide(DriverSettingsPath(Utf8(dllPath, CP_UTF8)), CP_UTF8);
 }
 
 SettingsFileState ReadSettingsFileState(const std::wstring& iniPath) {

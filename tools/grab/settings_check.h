@@ -5,7 +5,7 @@
 
 #include <string>
 
-// The settings file the driver at `dllPath` keeps beside itself, by the driver's own rule.
+// The settings file the driver at `dllPath` keeps beside itself (DriverSettingsPath's rule).
 std::wstring DriverSettingsPathW(const std::wstring& dllPath);
 
 // The file's bytes, or that it could not be read.
@@ -22,3 +22,4 @@ std::string SettingsNotSavedReason(const std::wstring& iniPath, const SettingsFi
 // `path` in UTF-16 from the system's code page, and back for printing.
 std::wstring WidenAnsi(const std::string& path);
 std::string NarrowToAnsi(const std::wstring& path);
+std::string Utf8Of(const std::wstring& path);
