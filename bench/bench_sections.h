@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "acquisition/pixel_kernels.h"
+#include "pixels/pixel_kernels.h"
 #include "bench_buffers.h"
 #include "bench_timing.h"
 

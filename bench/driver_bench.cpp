@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/pixel_kernels.h"
+#include "pixels/pixel_kernels.h"
 #include "bench_buffers.h"
 #include "bench_sections.h"
 #include "bench_timing.h"

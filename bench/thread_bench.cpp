@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "acquisition/copy_chunks.h"
+#include "pixels/copy_chunks.h"
 #include "acquisition/parallel_copy.h"
-#include "acquisition/pixel_kernels.h"
+#include "pixels/pixel_kernels.h"
 #include "bench_buffers.h"
 #include "bench_sections.h"
 #include "bench_timing.h"

@@ -2,12 +2,12 @@
 # (tests/native). Portable sources make no Windows call and build for Linux too.
 set(VQ_SRC_DIR ${CMAKE_CURRENT_LIST_DIR})
 
-# The pixel kernels, also built natively beside a peer library by bench/peers.
+# The pixel kernels, the bottom layer: also built natively beside a peer library by bench/peers.
 set(VQ_PIXEL_KERNEL_SOURCES
-  acquisition/pixel_kernels.cpp
-  acquisition/pixel_kernels_cpu.cpp
-  acquisition/pixel_kernels_ssse3.cpp
-  acquisition/pixel_kernels_avx2.cpp)
+  pixels/pixel_kernels.cpp
+  pixels/pixel_kernels_cpu.cpp
+  pixels/pixel_kernels_ssse3.cpp
+  pixels/pixel_kernels_avx2.cpp)
 list(TRANSFORM VQ_PIXEL_KERNEL_SOURCES PREPEND ${VQ_SRC_DIR}/)
 
 set(VQ_DRIVER_PORTABLE_SOURCES
@@ -15,7 +15,7 @@ set(VQ_DRIVER_PORTABLE_SOURCES
   log/log_format.cpp
   config/settings_format.cpp
   dialog/file_filter.cpp
-  acquisition/copy_chunks.cpp)
+  pixels/copy_chunks.cpp)
 list(TRANSFORM VQ_DRIVER_PORTABLE_SOURCES PREPEND ${VQ_SRC_DIR}/)
 list(APPEND VQ_DRIVER_PORTABLE_SOURCES ${VQ_PIXEL_KERNEL_SOURCES})
 
@@ -39,9 +39,9 @@ list(TRANSFORM VQ_DRIVER_WINDOWS_SOURCES PREPEND ${VQ_SRC_DIR}/)
 # Only the two SIMD files use the wider instruction sets; the dispatcher calls them after CPUID.
 function(vq_kernel_instruction_sets target)
   if(NOT MSVC)
-    set_source_files_properties(${VQ_SRC_DIR}/acquisition/pixel_kernels_ssse3.cpp
+    set_source_files_properties(${VQ_SRC_DIR}/pixels/pixel_kernels_ssse3.cpp
                                 TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -mssse3)
-    set_source_files_properties(${VQ_SRC_DIR}/acquisition/pixel_kernels_avx2.cpp
+    set_source_files_properties(${VQ_SRC_DIR}/pixels/pixel_kernels_avx2.cpp
                                 TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -mavx2)
   endif()
 endfunction()

@@ -6,8 +6,8 @@ set(VQ_DRIVER_PORTABLE_TESTS
   config/settings_format_test.cpp
   dialog/file_filter_test.cpp
   acquisition/frame_geometry_test.cpp
-  acquisition/pixel_kernels_test.cpp
-  acquisition/copy_chunks_test.cpp
+  pixels/pixel_kernels_test.cpp
+  pixels/copy_chunks_test.cpp
   reliability/tick_wrap_test.cpp)
 # vorquill-grab's picture writers, command line, summary figures, recording, the live view's
 # pixels, figures, histogram and zoom, and the decoder they use.

@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "acquisition/copy_chunks.h"
-#include "acquisition/pixel_kernels.h"
+#include "pixels/copy_chunks.h"
+#include "pixels/pixel_kernels.h"
 #include "bench_timing.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <atomic>
 #include <climits>
 
-#include "acquisition/copy_chunks.h"
-#include "acquisition/pixel_kernels.h"
+#include "pixels/copy_chunks.h"
+#include "pixels/pixel_kernels.h"
 
 namespace {
 

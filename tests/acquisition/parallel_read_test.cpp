@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "acquisition/acquisition_state.h"
-#include "acquisition/copy_chunks.h"
+#include "pixels/copy_chunks.h"
 #include "acquisition/parallel_copy.h"
-#include "acquisition/pixel_kernels.h"
+#include "pixels/pixel_kernels.h"
 #include "driver/driver_state.h"
 #include "log/log.h"
 #include "process_usage.h"

@@ -1,9 +1,9 @@
 # The driver's folders form layers that include only downward, so no two folders depend on each
-# other: driver, log and resources at the bottom, then config (settings), acquisition and the
-# dialog on top. A folder may include its own headers and those of any lower layer; a folder of
+# other: the pixel kernels at the bottom, then driver, log and resources, then config (settings),
+# acquisition and the dialog on top. A folder may include its own headers and those of any lower layer; a folder of
 # no layer is a fault, so a new one has to be placed here.
 #   cmake -DSRC=<src folder> -P check_layers.cmake
-set(layers "driver log resources" "config" "acquisition" "dialog")
+set(layers "pixels" "driver log resources" "config" "acquisition" "dialog")
 
 set(rank 0)
 foreach(layer IN LISTS layers)

@@ -1,5 +1,5 @@
-#include "acquisition/pixel_kernels.h"
-#include "acquisition/pixel_kernels_levels.h"
+#include "pixels/pixel_kernels.h"
+#include "pixels/pixel_kernels_levels.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // the size of the last-level cache.
 #include <cstdint>
 
-#include "acquisition/pixel_kernels.h"
-#include "acquisition/pixel_kernels_levels.h"
+#include "pixels/pixel_kernels.h"
+#include "pixels/pixel_kernels_levels.h"
 
 #if defined(__i386__) || defined(__x86_64__) || defined(_M_IX86) || defined(_M_X64)
 #define VQ_X86 1

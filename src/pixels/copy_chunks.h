@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "acquisition/pixel_kernels.h"
+#include "pixels/pixel_kernels.h"
 
 // A frame of `units` (pixels of a colour frame, bytes of a grey one) in `count` chunks of
 // `chunkUnits` each, the last one holding what is left.

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "acquisition/pixel_kernels.h"
+#include "pixels/pixel_kernels.h"
 
 // How far ahead of the loads the streaming loops prefetch the source.
 inline constexpr size_t kPrefetchAhead = 1024;

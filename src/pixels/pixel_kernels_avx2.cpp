@@ -2,7 +2,7 @@
 // inline function compiled for AVX2 can be shared with code that runs on any CPU. The loops hold
 // few enough values for the eight registers of 32-bit code: not every 32-bit compiler aligns its
 // stack to 32 bytes for a spilled 256-bit value.
-#include "acquisition/pixel_kernels_levels.h"
+#include "pixels/pixel_kernels_levels.h"
 
 #if defined(__i386__) || defined(__x86_64__) || defined(_M_IX86) || defined(_M_X64)
 #include <immintrin.h>

@@ -1,6 +1,6 @@
 // SSSE3 colour paths. Built with -mssse3: keep standard library headers out of this file, so no
 // inline function compiled for SSSE3 can be shared with code that runs on any CPU.
-#include "acquisition/pixel_kernels_levels.h"
+#include "pixels/pixel_kernels_levels.h"
 
 #if defined(__i386__) || defined(__x86_64__) || defined(_M_IX86) || defined(_M_X64)
 #include <immintrin.h>

@@ -1,9 +1,9 @@
 // The dispatcher, the scalar colour path and the block copy.
-#include "acquisition/pixel_kernels.h"
+#include "pixels/pixel_kernels.h"
 
 #include <cstring>
 
-#include "acquisition/pixel_kernels_levels.h"
+#include "pixels/pixel_kernels_levels.h"
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define VQ_SSE2 1

@@ -1,4 +1,4 @@
-#include "acquisition/copy_chunks.h"
+#include "pixels/copy_chunks.h"
 
 ChunkPlan PlanChunks(size_t units, size_t granule, size_t targetUnits) {
   if (units == 0) return {};
