@@ -27,7 +27,7 @@ set(VQ_DRIVER_WINDOWS_SOURCES
   log/log.cpp
   config/settings.cpp
   acquisition/acquisition_state.cpp
-  acquisition/multicam_binding.cpp
+  acquisition/vendor_binding.cpp
   acquisition/channel.cpp
   acquisition/grab.cpp
   acquisition/frame_read.cpp

@@ -4,13 +4,13 @@
 #include <atomic>
 #include <cstdint>
 
-#include "acquisition/multicam_api.h"
+#include "acquisition/vendor_api.h"
 
 inline constexpr int kFrameBufferCount = 3;
 
 struct AcquisitionState {
-  HMODULE library = nullptr;         // "multicam.dll" while loaded, else null
-  MultiCamApi api{};                 // resolved entries of the library
+  HMODULE library = nullptr;         // the vendor library while loaded, else null
+  VendorApi api{};                 // resolved entries of the library
   int32_t reload = 1;                // 1: open binds and loads settings, close unloads
   McHandle channel = 0;              // the channel created by name "VALUE_M"
   McHandle bufferObjects[kFrameBufferCount] = {};  // one buffer object per frame buffer

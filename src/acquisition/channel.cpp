@@ -6,8 +6,8 @@
 
 #include "acquisition/acquisition_state.h"
 #include "acquisition/frame_geometry.h"
-#include "acquisition/multicam_call.h"
-#include "acquisition/multicam_params.h"
+#include "acquisition/vendor_call.h"
+#include "acquisition/vendor_params.h"
 #include "acquisition/parallel_copy.h"
 #include "config/settings.h"
 #include "driver/driver_lock.h"
@@ -48,14 +48,14 @@ bool AllocateFrameBuffers() {
 }  // namespace
 
 bool OpenChannel() {
-  const MultiCamApi& api = g_acq.api;
+  const VendorApi& api = g_acq.api;
   if (g_acq.reload == 1) {
     BuildSettingsPaths(g_driver.module);
-    BindMultiCam();
+    BindVendorLibrary();
     LoadSettings();
   }
   const char* missing = nullptr;
-  if (!MultiCamBound(&missing)) {
+  if (!VendorLibraryBound(&missing)) {
     // Nothing is called through a library or an entry that is not there.
     LogMessage("Missing %s", missing);
     return false;
@@ -108,11 +108,11 @@ bool OpenChannel() {
 }
 
 void CloseChannel() {
-  const MultiCamApi& api = g_acq.api;
+  const VendorApi& api = g_acq.api;
   LogLine("Close Driver");
 
   // A library that is missing an entry was never called at open, and is not called now.
-  if (MultiCamBound()) {
+  if (VendorLibraryBound()) {
     // Acquisition stops first: once McStopAcq returns no callback can run, so the buffer
     // objects and the memory they point at can go.
     McCall(api.McStopAcq);
@@ -128,7 +128,7 @@ void CloseChannel() {
   ReleaseFrameBuffers();
   g_acq.currentFrame.store(nullptr);
 
-  if (g_acq.reload == 1 && g_acq.library != nullptr) UnbindMultiCam();
+  if (g_acq.reload == 1 && g_acq.library != nullptr) UnbindVendorLibrary();
   SaveSettings();
 }
 

@@ -1,7 +1,7 @@
 // Opening, closing and restarting the acquisition channel, and the frame callback.
 #pragma once
 
-#include "acquisition/multicam_api.h"
+#include "acquisition/vendor_api.h"
 
 // The open sequence: binds the vendor library and loads the settings first unless a restart
 // keeps them. Every step runs whatever the earlier ones returned. False when the channel could

@@ -3,8 +3,8 @@
 
 #include "acquisition/acquisition_state.h"
 #include "acquisition/grab_timing.h"
-#include "acquisition/multicam_call.h"
-#include "acquisition/multicam_params.h"
+#include "acquisition/vendor_call.h"
+#include "acquisition/vendor_params.h"
 #include "driver/driver_lock.h"
 #include "driver/driver_state.h"
 #include "log/log.h"
@@ -15,7 +15,7 @@ namespace {
 // Grabs one frame and polls for the callback for up to 300 ms of tick count; false when no
 // frame came in that time.
 bool GrabFrame() {
-  const MultiCamApi& api = g_acq.api;
+  const VendorApi& api = g_acq.api;
   LogLine("Grab Frame");
   LogMessage("McSetParamInt_Ext %i", McCall(api.McSetParamInt, g_acq.channel, mc::kGrabCount, 1));
   g_acq.waiting.store(1);
@@ -42,14 +42,14 @@ bool GrabFrame() {
 }
 
 void StartAsyncGrab() {
-  const MultiCamApi& api = g_acq.api;
+  const VendorApi& api = g_acq.api;
   LogLine("Async Grab");
   McCall(api.McSetParamInt, g_acq.channel, mc::kGrabCount, 1);
   McCall(api.McSetParamInt, g_acq.channel, mc::kChannelState, mc::kStateGrabbing);
 }
 
 void StopAsyncGrab() {
-  const MultiCamApi& api = g_acq.api;
+  const VendorApi& api = g_acq.api;
   LogLine("Stop Async");
   McCall(api.McSetParamInt, g_acq.channel, mc::kChannelState, mc::kStateIdle);
   McCall(api.McSetParamInt, g_acq.channel, mc::kAcquisitionMode, mc::kAcquisitionAbort);

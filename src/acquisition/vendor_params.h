@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "acquisition/multicam_api.h"
+#include "acquisition/vendor_api.h"
 
 namespace mc {
 
