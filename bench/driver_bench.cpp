@@ -16,6 +16,7 @@
 #include "bench_timing.h"
 #include "sim_control.h"
 #include "vorquill_loader.h"
+#include "vorquill.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ struct Rig {
     SetCurrentDirectoryA(ExecutableFolder().c_str());
     DeleteFileA((folder + "Vorquill.dll").c_str());
     DeleteFileA((folder + "VORQUILL.ini").c_str());
-    DeleteFileA((folder + "Grabber_logfile.txt").c_str());
+    DeleteFileA((folder + VQ_LOG_FILE_NAME).c_str());
     RemoveDirectoryA(folder.c_str());
   }
 };
@@ -143,7 +144,7 @@ void BenchLoggedReadFrame(Rig& rig, const FrameFormat& format, const char* name)
     PrintRates(candidates, seconds, outBytes);
     std::printf("    %-22s %8.1f us per call\n", candidates[1].label.c_str(), seconds[1] * 1e6);
     rig.driver.CloseDriver();
-    DeleteFileA((rig.folder + "Grabber_logfile.txt").c_str());
+    DeleteFileA((rig.folder + VQ_LOG_FILE_NAME).c_str());
   }
   rig.SetLogging(false);
 }

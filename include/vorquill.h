@@ -159,6 +159,13 @@ extern "C" {
    entry routine does so on every thread attach): read DeviceError right after the call whose
    outcome you want to know. */
 
+/* ---- Names and values a host compares with -------------------------------------------------- */
+
+/* The log file's name, in the host's current directory while logging is on. */
+#define VQ_LOG_FILE_NAME "Grabber_logfile.txt"
+/* What ASyncStatus returns while the channel is grabbing; 0 otherwise. */
+#define VQ_ASYNC_GRABBING 2
+
 /* ---- Frame buffer size ---------------------------------------------------------------------- */
 
 /* Bytes the host must provide to ReadFrame: bit depth / 8 x width x height, from GetFrameInfo.

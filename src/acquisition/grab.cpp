@@ -60,7 +60,7 @@ int32_t QueryGrabStatus() {
   McCall(g_acq.api.McGetParamInt, g_acq.channel, mc::kChannelState, &state);
   if (state != g_acq.lastReportedState) LogMessage("Async Status %i", state);
   g_acq.lastReportedState = state;
-  return state == mc::kStateGrabbing ? 2 : 0;
+  return state == mc::kStateGrabbing ? VQ_ASYNC_GRABBING : 0;
 }
 
 }  // namespace

@@ -9,10 +9,11 @@
 #include <mutex>
 
 #include "log/log_format.h"
+#include "vorquill.h"
 
 namespace {
 
-constexpr const char kLogFileName[] = "Grabber_logfile.txt";
+constexpr const char kLogFileName[] = VQ_LOG_FILE_NAME;
 // The byte the line writers of all processes lock in turn: 2^62, beyond any log.
 constexpr DWORD kLineLockOffsetHigh = 0x40000000;
 

@@ -10,6 +10,7 @@
 #include "driver_library.h"
 #include "line_match.h"
 #include "log_file.h"
+#include "vorquill.h"
 
 class BoardDriverTest : public ::testing::Test {
  protected:
@@ -23,7 +24,7 @@ class BoardDriverTest : public ::testing::Test {
     if (driver_.loaded() && driver_->DeviceReady() == 1) driver_->CloseDriver();
   }
 
-  std::string LogPath() const { return folder_ / "Grabber_logfile.txt"; }
+  std::string LogPath() const { return folder_ / VQ_LOG_FILE_NAME; }
   std::string IniPath() const { return folder_ / "VORQUILL.ini"; }
   std::vector<std::string> Log() const { return LogMessages(LogPath()); }
   void WriteSettings(const std::string& cameraFile, const std::string& logging = "1") const {

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "board_fixture.h"
+#include "vorquill.h"
 
 namespace {
 
@@ -298,7 +299,7 @@ TEST(ChannelLibrary, MissingLibraryFailsTheOpen) {
   EXPECT_EQ(driver->DeviceError(), 1);
   EXPECT_EQ(driver->DeviceReady(), 0);
   EXPECT_EQ(driver->CloseDriver(), 0);
-  EXPECT_EQ(LogMessages(folder / "Grabber_logfile.txt"),
+  EXPECT_EQ(LogMessages(folder / VQ_LOG_FILE_NAME),
             (std::vector<std::string>{"Log Open", "Missing multicam.dll", "Close Driver",
                                       "Missing multicam.dll", "Close Driver", "Log Close"}));
 }
@@ -314,7 +315,7 @@ TEST(ChannelLibrary, MissingEntryFailsTheOpenWithoutACall) {
   EXPECT_EQ(driver->DeviceError(), 1);
   EXPECT_EQ(driver->CloseDriver(), 0);
   EXPECT_TRUE(board.Journal().empty());
-  EXPECT_EQ(LogMessages(folder / "Grabber_logfile.txt"),
+  EXPECT_EQ(LogMessages(folder / VQ_LOG_FILE_NAME),
             (std::vector<std::string>{"Log Open", "Missing _McStopAcq@0", "Close Driver",
                                       "Missing _McStopAcq@0", "Close Driver", "Log Close"}));
   EXPECT_EQ(board.Counter("DriverOpen"), 0);

@@ -9,6 +9,8 @@ namespace {
 
 using Grab = BoardDriverTest;
 
+static_assert(VQ_ASYNC_GRABBING == 2, "the value hosts were given for a grab under way");
+
 DWORD MillisecondsOf(void (*call)()) {
   const DWORD start = GetTickCount();
   call();
@@ -67,11 +69,11 @@ TEST_F(Grab, AsyncStatusLogsOncePerChange) {
   EXPECT_EQ(driver_->ASyncStatus(), 0);  // idle (1) after the open
   driver_->ASyncCapture();
   EXPECT_EQ(driver_->DeviceError(), 0);
-  EXPECT_EQ(driver_->ASyncStatus(), 2);
-  EXPECT_EQ(driver_->ASyncStatus(), 2);
-  EXPECT_EQ(driver_->ASyncStatus(), 2);
+  EXPECT_EQ(driver_->ASyncStatus(), VQ_ASYNC_GRABBING);
+  EXPECT_EQ(driver_->ASyncStatus(), VQ_ASYNC_GRABBING);
+  EXPECT_EQ(driver_->ASyncStatus(), VQ_ASYNC_GRABBING);
   const DWORD start = GetTickCount();
-  while (driver_->ASyncStatus() == 2 && GetTickCount() - start < 2000) Sleep(5);
+  while (driver_->ASyncStatus() == VQ_ASYNC_GRABBING && GetTickCount() - start < 2000) Sleep(5);
   EXPECT_EQ(driver_->ASyncStatus(), 0);
   EXPECT_EQ(board_.Counter("FramesDelivered"), 1);
 

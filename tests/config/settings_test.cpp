@@ -14,6 +14,7 @@
 #include "log/log.h"
 #include "log_file.h"
 #include "temp_folder.h"
+#include "vorquill.h"
 
 namespace {
 
@@ -229,7 +230,7 @@ TEST_P(CameraFileSet, LogsTheTextThenTakesItWhenItFits) {
   SetLoggingFlag(1);
   EXPECT_EQ(SetCameraFile(c.text.c_str()), c.taken);
   EXPECT_EQ(std::string(g_cameraFile), c.taken ? c.text : std::string("Start.cam"));
-  const std::vector<std::string> lines = LogMessages(folder_ / "Grabber_logfile.txt");
+  const std::vector<std::string> lines = LogMessages(folder_ / VQ_LOG_FILE_NAME);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), c.text);
 }
@@ -279,7 +280,7 @@ TEST_P(SettingsKept, SaveLeavesWhatTheReadCouldNotUseUntilTheValuesAreAdopted) {
     if (at != std::string::npos) line.replace(at, 10, IniPath());
     expectedLog = {"Log Open", line};
   }
-  EXPECT_EQ(LogMessages(folder_ / "Grabber_logfile.txt"), expectedLog);
+  EXPECT_EQ(LogMessages(folder_ / VQ_LOG_FILE_NAME), expectedLog);
 
   SaveSettings();
   EXPECT_EQ(ReadWholeFile(IniPath()), c.savedFile);
@@ -320,7 +321,7 @@ TEST_F(SettingsFile, ReadOnceBuildsThePathReadsQuietlyAndOnlyOnce) {
   EXPECT_STREQ(g_cameraFile, "Start.cam");
   EXPECT_EQ(LoggingFlag(), 1);
   EXPECT_EQ(g_settingsRead.refusedCameraLength, 256u);
-  EXPECT_FALSE(FileExists(folder_ / "Grabber_logfile.txt")) << "the quiet read wrote a line";
+  EXPECT_FALSE(FileExists(folder_ / VQ_LOG_FILE_NAME)) << "the quiet read wrote a line";
 
   // Read already: a second call leaves the values in memory alone.
   ASSERT_TRUE(WriteWholeFile(IniPath(), CameraFileOn("later.cam", "0")));
@@ -344,7 +345,7 @@ TEST_F(SettingsFile, ReadOnceOfALockedFileWritesNoLineAndTheSaveNothing) {
   }
   EXPECT_EQ(g_settingsRead.unreadableError, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   EXPECT_EQ(LoggingFlag(), 1);
-  EXPECT_FALSE(FileExists(folder_ / "Grabber_logfile.txt")) << "the quiet read wrote a line";
+  EXPECT_FALSE(FileExists(folder_ / VQ_LOG_FILE_NAME)) << "the quiet read wrote a line";
   SaveSettings();
   EXPECT_EQ(ReadWholeFile(IniPath()), kOwnFile);
 }

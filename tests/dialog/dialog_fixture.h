@@ -11,6 +11,7 @@
 #include "board_library.h"
 #include "dialog_user.h"
 #include "driver_library.h"
+#include "vorquill.h"
 
 inline constexpr char kDefaultCameraFile[] = "A202k_P48SC.cam";
 
@@ -47,7 +48,7 @@ class ConfigDialogTest : public DriverTest {
   }
 
   std::string IniPath() const { return folder_ / "VORQUILL.ini"; }
-  std::string LogPath() const { return folder_ / "Grabber_logfile.txt"; }
+  std::string LogPath() const { return folder_ / VQ_LOG_FILE_NAME; }
 
   std::string Setting(const char* key) const {
     char value[512] = {};

@@ -12,6 +12,7 @@
 #include "dialog_fixture.h"
 #include "dialog_search.h"
 #include "log_file.h"
+#include "vorquill.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST_F(DialogThreadsTest, LinesWhileThePickerBrowsesStayInTheLogsFolder) {
   ASSERT_TRUE(browsed);
   EXPECT_EQ(CurrentFolder(), folder_.path()) << "the picker did not restore the current directory";
 
-  EXPECT_FALSE(FileExists(elsewhere + "Grabber_logfile.txt"))
+  EXPECT_FALSE(FileExists(elsewhere + VQ_LOG_FILE_NAME))
       << "lines went to the folder the picker showed (current directory there: "
       << folderWhileBrowsing << ")";
   EXPECT_GE(linesWhileBrowsing, 10u) << "the real log got no lines while the picker browsed";

@@ -13,6 +13,7 @@
 #include "grab_process.h"
 #include "test_pattern.h"
 #include "vorquill_version.h"
+#include "vorquill.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The log's own words, not only its name.
         FailureCase{"OpenFailsWithLogging", DriverCopy::kReal, false, true, "", kExitOpenFailed,
                     {"OpenDriver failed (result 1, DeviceError 1)", "the driver's log says why: ",
-                     "\\Grabber_logfile.txt:", "\n    Time  0.0", " => Missing multicam.dll",
+                     "\\" VQ_LOG_FILE_NAME ":", "\n    Time  0.0", " => Missing multicam.dll",
                      "Windows did not find it where it looks", "it is not beside the driver either"}},
         FailureCase{"OpenFailsWithoutLogging", DriverCopy::kReal, false, false, "", kExitOpenFailed,
                     {"OpenDriver failed (result 1, DeviceError 1)", "the board library multicam.dll",
@@ -219,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cameras, GrabRefusedStepTest,
     ::testing::Values(
         RefusalCase{"UnknownCameraStopsTheRun", "NoSuch.cam", true, "--frames 1 --record f-%d.png", kExitStepRefused,
-                    {"error: the board refused \"NoSuch.cam\" (Grabber_logfile.txt: Time ",
+                    {"error: the board refused \"NoSuch.cam\" (" VQ_LOG_FILE_NAME ": Time ",
                      " => McSetParamStr -4  NoSuch.cam)",
                      "the board kept its previous camera: 640 x 480 pixels, 8 bits per pixel", "--allow-refused"},
                     {"Grabbing", "Summary"}},
@@ -334,14 +335,14 @@ TEST_F(GrabHostTest, BoardBesideADriverInAnotherFolderIsNotFoundAndTheToolSaysWh
 // copied along with a kit folder does not make a run with logging off say it is on.
 TEST_F(GrabHostTest, LogLineFollowsTheSettingsNotTheLogFile) {
   ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));
-  ASSERT_TRUE(WriteWholeFile(folder_ / "Grabber_logfile.txt", "Time  0.00 => Log Open\r\n"));
+  ASSERT_TRUE(WriteWholeFile(folder_ / VQ_LOG_FILE_NAME, "Time  0.00 => Log Open\r\n"));
   ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "Mono8_640x480.cam", false));
   const GrabRun off = RunGrab(folder_, "--frames 1");
   EXPECT_EQ(off.exitCode, static_cast<DWORD>(kExitSuccess)) << off.output;
   EXPECT_FALSE(Contains(off.output, "logging is on")) << off.output;
   ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "Mono8_640x480.cam", true));
   const GrabRun on = RunGrab(folder_, "--frames 1");
-  EXPECT_TRUE(Contains(on.output, "\\Grabber_logfile.txt (logging is on: ")) << on.output;
+  EXPECT_TRUE(Contains(on.output, "\\" VQ_LOG_FILE_NAME " (logging is on: ")) << on.output;
 }
 
 TEST_F(GrabHostTest, LogPointedToOnOpenFailureIsTheDriversOwn) {
@@ -349,7 +350,7 @@ TEST_F(GrabHostTest, LogPointedToOnOpenFailureIsTheDriversOwn) {
   ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "", true));
   const GrabRun run = RunGrab(folder_, "");
   ASSERT_TRUE(run.finished) << run.output;
-  const std::string log = ReadWholeFile(folder_ / "Grabber_logfile.txt");
+  const std::string log = ReadWholeFile(folder_ / VQ_LOG_FILE_NAME);
   EXPECT_TRUE(Contains(log, "Missing multicam.dll")) << log;
 }
 

@@ -14,12 +14,15 @@
 
 #include "log_file.h"
 #include "temp_folder.h"
+#include "vorquill.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
-const char kLog[] = "Grabber_logfile.txt";
+const char kLog[] = VQ_LOG_FILE_NAME;
+
+TEST(LogFileName, IsTheNameHostsWereGiven) { EXPECT_STREQ(VQ_LOG_FILE_NAME, "Grabber_logfile.txt"); }
 
 class LogRun : public ::testing::Test {
  protected:

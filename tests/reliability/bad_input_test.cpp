@@ -11,6 +11,7 @@
 #include "line_match.h"
 #include "reliability_fixture.h"
 #include "vorquill_version.h"
+#include "vorquill.h"
 
 namespace {
 
@@ -278,7 +279,7 @@ HANDLE HoldExclusively(const std::string& path) {
 void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 
 std::string Ini(const std::string& folder) { return folder + "VORQUILL.ini"; }
-std::string LogFile(const std::string& folder) { return folder + "Grabber_logfile.txt"; }
+std::string LogFile(const std::string& folder) { return folder + VQ_LOG_FILE_NAME; }
 void WriteIni(const std::string& folder, const std::string& camera, const std::string& logging) {
   WriteWholeFile(Ini(folder), "[Settings]\r\nCamera File=" + camera + "\r\nLogging=" + logging + "\r\n");
 }

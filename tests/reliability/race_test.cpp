@@ -53,7 +53,7 @@ class ReliabilityRaces : public ReliabilityTest, public ::testing::WithParamInte
         d.ASyncCapture();
         const int32_t status = d.ASyncStatus();
         d.ASyncAbort();
-        return status == 0 || status == 2 ? "" : "ASyncStatus returned " + std::to_string(status);
+        return status == 0 || status == VQ_ASYNC_GRABBING ? "" : "ASyncStatus returned " + std::to_string(status);
       }
       case Call::Info: {
         int32_t w = -1, h = -1, bits = -1, depth = -1;

@@ -14,6 +14,7 @@
 #include "driver_library.h"
 #include "log_file.h"
 #include "temp_folder.h"
+#include "vorquill.h"
 
 // A camera file of the board's own format, written into the test's folder.
 struct SmallCamera {
@@ -43,7 +44,7 @@ class ReliabilityTest : public ::testing::Test {
 
   void WriteSettings(const std::string& cameraFile, const std::string& logging) const;
   void WriteCameraAndSettings(const std::string& logging) const;  // the small camera
-  std::string LogPath() const { return folder_ / "Grabber_logfile.txt"; }
+  std::string LogPath() const { return folder_ / VQ_LOG_FILE_NAME; }
   std::string IniPath() const { return folder_ / "VORQUILL.ini"; }
   std::string BoardReportPath() const { return folder_ / "board-report.txt"; }
   // The board's violations and any object, driver or acquisition it still holds; with the

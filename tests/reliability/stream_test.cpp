@@ -36,7 +36,7 @@ struct StreamTally {
   int overwritten = 0;       // mismatches while the board delivered two or more frames
   int torn = 0;              // mismatches with fewer: the driver's own doing
   int readsDuringDelivery = 0;  // reads while at least one frame arrived
-  int notGrabbing = 0;       // ASyncStatus other than 2 while the stream runs
+  int notGrabbing = 0;       // ASyncStatus other than VQ_ASYNC_GRABBING while the stream runs
   std::string firstFault;
 };
 
@@ -89,7 +89,7 @@ TEST_P(ReliabilityStream, EveryFrameReadIsOneTheBoardDrewAndCloseStopsTheCallbac
                           " frames delivered during the read");
       }
     }
-    if (d.ASyncStatus() != 2) ++t.notGrabbing;
+    if (d.ASyncStatus() != VQ_ASYNC_GRABBING) ++t.notGrabbing;
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const int delivered = board_->Counter("FramesDelivered") - deliveredAtStart;

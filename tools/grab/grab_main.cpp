@@ -23,10 +23,11 @@
 #include "status_line.h"
 #include "whole_file.h"
 #include "vorquill_version.h"
+#include "vorquill.h"
 
 namespace {
 
-constexpr const char* kLogFileName = "Grabber_logfile.txt";
+constexpr const char* kLogFileName = VQ_LOG_FILE_NAME;
 constexpr DWORD kAsyncWaitMs = 1000;  // an asynchronous grab still busy after this counts as a time-out
 // What the log costs, in the summary's line about it: every ReadFrame writes five lines, each
 // opening, appending to and closing the file.
@@ -82,7 +83,7 @@ void ReportOpenLog(const DriverLogging& logging) {
     if (logging.on) {
       std::fprintf(stderr, "  the driver's log %s cannot be read\n", log.c_str());
     } else {
-      PrintLoggingOff(logging, "  ", "the driver wrote no Grabber_logfile.txt to say why");
+      PrintLoggingOff(logging, "  ", "the driver wrote no " VQ_LOG_FILE_NAME " to say why");
     }
     return;
   }
@@ -157,7 +158,7 @@ bool GrabOne(const DriverExports& driver, bool async) {
   }
   driver.ASyncCapture();
   const DWORD start = GetTickCount();
-  while (driver.ASyncStatus() == 2) {
+  while (driver.ASyncStatus() == VQ_ASYNC_GRABBING) {
     if (GetTickCount() - start >= kAsyncWaitMs) {
       driver.ASyncAbort();
       return true;
