@@ -9,14 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "resources/resource_ids.h"
 #include "vorquill.h"
 
 inline constexpr char kConfigCaption[] = "Frame Grabber Settings";
 inline constexpr char kPickerCaption[] = "Select Camera File";
 
-inline constexpr int kCameraFileText = 1001;
-inline constexpr int kSelectCameraButton = 1002;
-inline constexpr int kLogOnBox = 1003;
+inline constexpr int kCameraFileText = IDC_CAMERA_FILE;
+inline constexpr int kSelectCameraButton = IDC_SELECT_CAMERA;
+inline constexpr int kLogOnBox = IDC_LOG_ON;
 
 // The top-level dialog with this caption, or null when none appears within `timeoutMs`.
 HWND WaitForDialog(const char* caption, DWORD timeoutMs = 15000);
