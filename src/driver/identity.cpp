@@ -5,10 +5,11 @@
 #include "driver/module_file.h"
 #include "driver/text_copy.h"
 #include "vorquill.h"
+#include "vorquill_version.h"
 
 namespace {
 constexpr char kDriverName[] = "Orvanel Vorquill Driver";
-constexpr char kProvider[] = "Quorvane";
+constexpr char kProvider[] = VQ_PROVIDER_TEXT;
 constexpr char kVersionPath[] = "\\StringFileInfo\\000004b0\\FileVersion";
 }  // namespace
 

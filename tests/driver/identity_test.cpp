@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "driver_library.h"
 #include "vorquill_version.h"
 
 namespace {
+
+static_assert(std::string_view(VQ_PROVIDER_TEXT) == "Quorvane", "the provider hosts were given");
 
 struct IdentityCase {
   const char* query;
@@ -47,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         IdentityCase{"GetDriverName", 23, "Orvanel Vorquill Driver"},
         IdentityCase{"GetDriverName", 30, Padded("Orvanel Vorquill Driver", 30)},
         IdentityCase{"GetDriverName", 0, ""}, IdentityCase{"GetDriverName", -5, ""},
-        IdentityCase{"GetDriverProvider", 20, Padded("Quorvane", 20)},
+        IdentityCase{"GetDriverProvider", 20, Padded(VQ_PROVIDER_TEXT, 20)},
         IdentityCase{"GetDriverProvider", 1, "Q"}, IdentityCase{"GetDriverProvider", 0, ""},
         IdentityCase{"GetDriverVersion", 7, VQ_VERSION_TEXT},
         IdentityCase{"GetDriverVersion", 16, Padded(VQ_VERSION_TEXT, 16)},
@@ -93,7 +96,7 @@ TEST(DriverVersion, ResourceMatchesTheContract) {
   EXPECT_EQ(fixed->dwFileType, 2u);
 
   const std::pair<const char*, const char*> strings[] = {
-      {"CompanyName", "Quorvane."},         {"FileDescription", "Vorquill DLL"},
+      {"CompanyName", VQ_PROVIDER_TEXT "."},       {"FileDescription", "Vorquill DLL"},
       {"FileVersion", VQ_VERSION_TEXT},     {"InternalName", "Vorquill"},
       {"LegalTrademarks", ""},              {"OriginalFileName", "Vorquill.DLL"},
       {"ProductName", "Vorquill DLL"},      {"ProductVersion", VQ_VERSION_TEXT},

@@ -103,7 +103,7 @@ TEST_F(GrabHostTest, InfoPrintsIdentityAndGeometryAndGrabsNothing) {
   const GrabRun run = RunGrab(folder_, "--info");
   ASSERT_TRUE(run.finished) << run.output;
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitSuccess)) << run.output;
-  for (const char* line : {"Driver    Orvanel Vorquill Driver", "Provider  Quorvane", "Version   " VQ_VERSION_TEXT,
+  for (const char* line : {"Driver    Orvanel Vorquill Driver", "Provider  " VQ_PROVIDER_TEXT, "Version   " VQ_VERSION_TEXT,
                            "Board     SIMGRAB-01", "Frame     640 x 480 pixels, 16 bits per pixel, frame depth 1"}) {
     EXPECT_TRUE(Contains(run.output, line)) << line << "\n" << run.output;
   }

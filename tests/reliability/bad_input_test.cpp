@@ -75,7 +75,7 @@ constexpr TextExport kTextExports[] = {{"GetDriverName", &DriverExports::GetDriv
 
 std::string ExpectedText(const std::string& exportName, State state) {
   if (exportName == "GetDriverName") return "Orvanel Vorquill Driver";
-  if (exportName == "GetDriverProvider") return "Quorvane";
+  if (exportName == "GetDriverProvider") return VQ_PROVIDER_TEXT;
   if (exportName == "GetDriverVersion") return VQ_VERSION_TEXT;
   // The board's name is read at the start of every open, failed or not.
   return state == State::Closed ? "" : "SIMGRAB-01";
