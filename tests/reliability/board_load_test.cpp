@@ -24,10 +24,6 @@ struct BoardCycleCase {
 
 void PrintTo(const BoardCycleCase& c, std::ostream* os) { *os << c.name; }
 
-constexpr int64_t kPrivateBytesMargin = 256 << 10;
-constexpr int64_t kHandleMargin = 4;
-constexpr int64_t kThreadMargin = 1;
-
 void __stdcall SignalFrame(McSignalInfo* info) {
   if (info->signal == kMcSignalFrameDone) SetEvent(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(info->context)));
 }
@@ -111,11 +107,7 @@ TEST_P(ReliabilityBoardLoadCycles, LeaveNoMemoryHandleThreadOrTlsSlotBehind) {
   CloseHandle(frameDone);
   EXPECT_EQ(failed, 0) << first;
   EXPECT_EQ(GetModuleHandleA("multicam.dll"), nullptr) << "the board stayed loaded";
-  const std::string change = DescribeChange(before, after);
-  EXPECT_LE(after.privateBytes - before.privateBytes, kPrivateBytesMargin) << change;
-  EXPECT_LE(after.handles - before.handles, kHandleMargin) << change;
-  EXPECT_LE(after.threads - before.threads, kThreadMargin) << change;
-  EXPECT_EQ(after.firstFreeTlsSlot, before.firstFreeTlsSlot) << change;
+  const std::string change = ExpectNothingLeftBehind(before, after);
   std::printf("%s: %d cycles; %s\n", c.name, cycles, change.c_str());
 }
 

@@ -25,24 +25,7 @@ struct CycleCase {
 
 void PrintTo(const CycleCase& c, std::ostream* os) { *os << c.name; }
 
-// What a cycle may leave behind at most, from a baseline taken after warm-up cycles. Wine's
-// heap keeps some pages it grew into, and its own service threads come and go; a leak of one
-// frame buffer set per cycle (3 x 12 KiB) is past them within ten cycles, a leak of one
-// small heap block per cycle within a few thousand.
-constexpr int64_t kPrivateBytesMargin = 256 << 10;
-constexpr int64_t kHandleMargin = 4;
-constexpr int64_t kThreadMargin = 1;
 constexpr int kWarmUpCycles = 5;
-
-// Checks the change from `before` to `after` against the margins; returns it described.
-std::string ExpectNothingLeftBehind(const ProcessUsage& before, const ProcessUsage& after) {
-  const std::string change = DescribeChange(before, after);
-  EXPECT_LE(after.privateBytes - before.privateBytes, kPrivateBytesMargin) << change;
-  EXPECT_LE(after.handles - before.handles, kHandleMargin) << change;
-  EXPECT_LE(after.threads - before.threads, kThreadMargin) << change;
-  EXPECT_EQ(after.firstFreeTlsSlot, before.firstFreeTlsSlot) << change;
-  return change;
-}
 
 class ReliabilityCycles : public ReliabilityTest, public ::testing::WithParamInterface<CycleCase> {
  protected:

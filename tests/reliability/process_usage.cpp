@@ -5,11 +5,17 @@
 #include <psapi.h>
 #include <tlhelp32.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 namespace {
+
+constexpr int64_t kPrivateBytesMargin = 256 << 10;
+constexpr int64_t kHandleMargin = 4;
+constexpr int64_t kThreadMargin = 1;
 
 int64_t CountThreads() {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
@@ -111,4 +117,13 @@ int CyclesFromEnvironment(int fallback) {
   if (text == nullptr) return fallback;
   const long value = std::strtol(text, nullptr, 10);
   return value > 0 && value <= 10000000 ? static_cast<int>(value) : fallback;
+}
+
+std::string ExpectNothingLeftBehind(const ProcessUsage& before, const ProcessUsage& after) {
+  const std::string change = DescribeChange(before, after);
+  EXPECT_LE(after.privateBytes - before.privateBytes, kPrivateBytesMargin) << change;
+  EXPECT_LE(after.handles - before.handles, kHandleMargin) << change;
+  EXPECT_LE(after.threads - before.threads, kThreadMargin) << change;
+  EXPECT_EQ(after.firstFreeTlsSlot, before.firstFreeTlsSlot) << change;
+  return change;
 }

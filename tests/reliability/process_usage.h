@@ -19,5 +19,12 @@ ProcessUsage MeasureProcessUsage();
 // to `after`.
 std::string DescribeChange(const ProcessUsage& before, const ProcessUsage& after);
 
+// Checks the change from `before` to `after`, taken around cycles after warm-up ones, against
+// what a cycle may leave behind at most; returns it described. Wine's heap keeps some pages it
+// grew into, and its own service threads come and go; a leak of one frame buffer set per cycle
+// (3 x 12 KiB) is past the margins within ten cycles, a leak of one small heap block per cycle
+// within a few thousand.
+std::string ExpectNothingLeftBehind(const ProcessUsage& before, const ProcessUsage& after);
+
 // The number of cycles to run: VQ_STRESS_CYCLES when set to a positive number, else `fallback`.
 int CyclesFromEnvironment(int fallback);
