@@ -23,14 +23,13 @@ struct AcquisitionState {
   // host has asked, its buffer may be sized for the old frame, so ReadFrame writes nothing.
   bool geometryUnacknowledged = false;
   char deviceName[100] = {};         // board name, read at open (at most 16 bytes)
-  McStatus lastStatus = 0;           // status of the most recent library call
 
   // Shared with the library's callback thread: each side writes whole values, reads afresh.
   std::atomic<int32_t> waiting{0};   // 1 while a snapshot waits; cleared by OnFrameSignal
   std::atomic<uint8_t*> currentFrame{nullptr};  // buffer most recently reported filled
   // Fills of each frame buffer reported by the callback since the open: ReadFrame compares
   // them before and after a copy to see that the buffer it copied was refilled meanwhile.
-  std::atomic<uint32_t> fillsReported[kFrameBufferCount] = {};
+  std::atomic<uint32_t> fillCounts[kFrameBufferCount] = {};
 
   int32_t lastReportedState = 0;     // channel state read by the previous ASyncStatus
 };
@@ -39,3 +38,5 @@ extern AcquisitionState g_acq;
 
 // The fill count of the frame buffer at `frame`; null for an address that is not one of them.
 std::atomic<uint32_t>* FillCountOf(const uint8_t* frame);
+// Its value now; 0 for an address that is not one of the frame buffers.
+uint32_t FillCountNow(const uint8_t* frame);

@@ -9,10 +9,6 @@
 // At most this many copies follow the first one, each of the newest frame.
 inline constexpr int kMaxRecopies = 2;
 
-// Fills of the frame buffer at `frame` reported by the callback so far; 0 for an address that
-// is not one of the frame buffers.
-uint32_t FillsReported(const uint8_t* frame);
-
 // Runs `copy` on `frame` and, while the callback reported a fill of the copied buffer during
 // the copy, again on the newest frame, up to kMaxRecopies times. Returns the frame copied last.
 // A fill still running when the last copy ends is not seen: the board reports a buffer only
@@ -24,10 +20,10 @@ uint32_t FillsReported(const uint8_t* frame);
 template <typename Copy>
 const uint8_t* CopyWhole(const uint8_t* frame, Copy copy) {
   for (int recopies = 0;; ++recopies) {
-    const uint32_t before = FillsReported(frame);
+    const uint32_t before = FillCountNow(frame);
     copy(frame);
     std::atomic_thread_fence(std::memory_order_acquire);
-    if (FillsReported(frame) == before || recopies == kMaxRecopies) return frame;
+    if (FillCountNow(frame) == before || recopies == kMaxRecopies) return frame;
     frame = g_acq.currentFrame.load();
   }
 }

@@ -34,11 +34,6 @@ int32_t AddressValue(const uint8_t* address) {
 
 }  // namespace
 
-uint32_t FillsReported(const uint8_t* frame) {
-  const std::atomic<uint32_t>* count = FillCountOf(frame);
-  return count != nullptr ? count->load() : 0;
-}
-
 extern "C" void VQ_CALL GetFrameInfo(int32_t* width, int32_t* height, int32_t* bitDepth,
                                      int32_t* frameDepth) {
   DriverLock hold;

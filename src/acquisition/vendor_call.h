@@ -1,15 +1,15 @@
-// The one place through which the driver calls the vendor library.
+// The one place through which the host's threads call the vendor library (the callback, on the
+// library's own thread, makes its one read directly).
 #pragma once
 
-#include "acquisition/acquisition_state.h"
+#include "acquisition/vendor_api.h"
 
-// Status the driver records when an entry is missing; the call is not made.
+// The status a missing entry stands for; the call is not made.
 inline constexpr McStatus kEntryMissing = -1000;
 
-// Calls `entry` when it was resolved and stores the status as the last library status.
+// Calls `entry` when it was resolved and returns its status. The caller logs the statuses it
+// reports; no other copy of them is kept, as nothing would read it.
 template <typename Entry, typename... Args>
 McStatus McCall(Entry entry, Args... args) {
-  const McStatus status = entry != nullptr ? entry(args...) : kEntryMissing;
-  g_acq.lastStatus = status;
-  return status;
+  return entry != nullptr ? entry(args...) : kEntryMissing;
 }

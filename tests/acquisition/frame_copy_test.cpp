@@ -51,7 +51,7 @@ TEST_P(FrameCopy, CopiesAgainOnlyWhileTheCopiedBufferWasRefilled) {
     sources.push_back(Index(source));
     for (const Report& r : c.reports) {
       if (r.during != copy) continue;
-      g_acq.fillsReported[r.buffer].fetch_add(1);
+      g_acq.fillCounts[r.buffer].fetch_add(1);
       g_acq.currentFrame.store(memory_[r.buffer]);
     }
   });
