@@ -10,6 +10,7 @@
 #include "driver_library.h"
 #include "line_match.h"
 #include "log_file.h"
+#include "settings_file.h"
 #include "vorquill.h"
 
 class BoardDriverTest : public ::testing::Test {
@@ -28,8 +29,7 @@ class BoardDriverTest : public ::testing::Test {
   std::string IniPath() const { return folder_ / "VORQUILL.ini"; }
   std::vector<std::string> Log() const { return LogMessages(LogPath()); }
   void WriteSettings(const std::string& cameraFile, const std::string& logging = "1") const {
-    WriteWholeFile(IniPath(), "[Settings]\r\nCamera File=" + cameraFile +
-                                  "\r\nLogging=" + logging + "\r\n");
+    WriteSettingsFile(IniPath(), cameraFile, logging);
   }
 
   TempFolder folder_;

@@ -13,6 +13,7 @@
 #include "driver_library.h"
 #include "line_match.h"
 #include "log_file.h"
+#include "settings_file.h"
 #include "vorquill.h"
 
 namespace {
@@ -35,8 +36,7 @@ class SettingsCycle : public DriverTest {
   std::string IniPath() const { return folder_ / "VORQUILL.ini"; }
   std::vector<std::string> Log() const { return LogMessages(folder_ / VQ_LOG_FILE_NAME); }
   void WriteSettings(const std::string& cameraFile, const std::string& logging) const {
-    ASSERT_TRUE(WriteWholeFile(IniPath(), "[Settings]\r\nCamera File=" + cameraFile +
-                                              "\r\nLogging=" + logging + "\r\n"));
+    ASSERT_TRUE(WriteSettingsFile(IniPath(), cameraFile, logging));
   }
   std::string Stored(const char* key) const {
     std::vector<char> value(8192);

@@ -13,6 +13,7 @@
 #include "driver_library.h"
 #include "log/log.h"
 #include "log_file.h"
+#include "settings_file.h"
 #include "temp_folder.h"
 #include "vorquill.h"
 
@@ -96,10 +97,9 @@ TEST_P(SettingsLoad, ReadsCameraFileAndLoggingFlag) {
 
 const std::string k255(255, 'c');
 const std::string k256(256, 'c');
-const std::string kFile255 = "[Settings]\r\nCamera File=" + k255 + "\r\nLogging=0\r\n";
-const std::string kFile256 = "[Settings]\r\nCamera File=" + k256 + "\r\nLogging=0\r\n";
-const std::string kFile3000 =
-    "[Settings]\r\nCamera File=" + std::string(3000, 'd') + "\r\nLogging=0\r\n";
+const std::string kFile255 = SettingsFileText(k255, "0");
+const std::string kFile256 = SettingsFileText(k256, "0");
+const std::string kFile3000 = SettingsFileText(std::string(3000, 'd'), "0");
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsLoad,
@@ -290,12 +290,8 @@ TEST_P(SettingsKept, SaveLeavesWhatTheReadCouldNotUseUntilTheValuesAreAdopted) {
             "[Settings]\r\nCamera File=" + c.cameraFile + "\r\nLogging=1.000000\r\n");
 }
 
-const std::string kOwnFile = "[Settings]\r\nCamera File=mine.cam\r\nLogging=0\r\n";
+const std::string kOwnFile = SettingsFileText("mine.cam", "0");
 const std::string k259(259, 'c');
-std::string CameraFileOn(const std::string& camera, const char* logging) {
-  return "[Settings]\r\nCamera File=" + camera + "\r\nLogging=" + logging + "\r\n";
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsKept,
     ::testing::Values(
@@ -303,19 +299,19 @@ INSTANTIATE_TEST_SUITE_P(
         // nothing of the start values over it.
         KeptCase{"locked", kOwnFile, true, "Start.cam", "Settings Not Read  32  <ini path>",
                  kOwnFile},
-        KeptCase{"camera_256_characters", CameraFileOn(k256, "1"), false, "Start.cam",
-                 "Camera File Too Long  " + k256, CameraFileOn(k256, "1.000000")},
-        KeptCase{"camera_259_characters", CameraFileOn(k259, "1"), false, "Start.cam",
-                 "Camera File Too Long  " + k259, CameraFileOn(k259, "1.000000")},
-        KeptCase{"camera_255_characters", CameraFileOn(k255, "1"), false, k255, "",
-                 CameraFileOn(k255, "1.000000")},
+        KeptCase{"camera_256_characters", SettingsFileText(k256, "1"), false, "Start.cam",
+                 "Camera File Too Long  " + k256, SettingsFileText(k256, "1.000000")},
+        KeptCase{"camera_259_characters", SettingsFileText(k259, "1"), false, "Start.cam",
+                 "Camera File Too Long  " + k259, SettingsFileText(k259, "1.000000")},
+        KeptCase{"camera_255_characters", SettingsFileText(k255, "1"), false, k255, "",
+                 SettingsFileText(k255, "1.000000")},
         // A missing file is a fresh installation: the first save writes it.
-        KeptCase{"no_file", "", false, "Start.cam", "", CameraFileOn("Start.cam", "1.000000")}));
+        KeptCase{"no_file", "", false, "Start.cam", "", SettingsFileText("Start.cam", "1.000000")}));
 
 TEST_F(SettingsFile, ReadOnceBuildsThePathReadsQuietlyAndOnlyOnce) {
   g_settings = SettingsContext{};
   g_driver.module = module_.get();
-  ASSERT_TRUE(WriteWholeFile(IniPath(), CameraFileOn(k256, "1")));
+  ASSERT_TRUE(WriteSettingsFile(IniPath(), k256, "1"));
   ReadSettingsOnce();
   EXPECT_EQ(std::string(g_settings.iniPath), IniPath());
   EXPECT_STREQ(g_cameraFile, "Start.cam");
@@ -324,7 +320,7 @@ TEST_F(SettingsFile, ReadOnceBuildsThePathReadsQuietlyAndOnlyOnce) {
   EXPECT_FALSE(FileExists(folder_ / VQ_LOG_FILE_NAME)) << "the quiet read wrote a line";
 
   // Read already: a second call leaves the values in memory alone.
-  ASSERT_TRUE(WriteWholeFile(IniPath(), CameraFileOn("later.cam", "0")));
+  ASSERT_TRUE(WriteSettingsFile(IniPath(), "later.cam", "0"));
   ReadSettingsOnce();
   EXPECT_STREQ(g_cameraFile, "Start.cam");
   EXPECT_EQ(LoggingFlag(), 1);

@@ -13,6 +13,7 @@
 #include "board_library.h"
 #include "dialog_fixture.h"
 #include "log_file.h"
+#include "settings_file.h"
 
 namespace {
 
@@ -74,8 +75,7 @@ class OpenDialogTest : public ConfigDialogTest {
   std::string BoardCopy() const { return folder_ / "multicam.dll"; }
 
   void WriteSettings(const std::string& cameraFile, const std::string& logging) const {
-    ASSERT_TRUE(WriteWholeFile(IniPath(), "[Settings]\r\nCamera File=" + cameraFile +
-                                              "\r\nLogging=" + logging + "\r\n"));
+    ASSERT_TRUE(WriteSettingsFile(IniPath(), cameraFile, logging));
   }
 
   // The board as the driver loaded it; takes a reference of the test's own from then on.

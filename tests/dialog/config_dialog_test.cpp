@@ -10,6 +10,7 @@
 
 #include "dialog_fixture.h"
 #include "log_file.h"
+#include "settings_file.h"
 
 namespace {
 
@@ -56,28 +57,24 @@ TEST_P(BeforeAnyOpen, ShowsTheStoredSettingsAndOkUnchangedKeepsThem) {
   EXPECT_EQ(GetModuleHandleA("multicam.dll"), nullptr) << "the vendor library was loaded";
 }
 
-std::string StoredFile(const std::string& camera, const char* logging) {
-  return "[Settings]\r\nCamera File=" + camera + "\r\nLogging=" + logging + "\r\n";
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Files, BeforeAnyOpen,
     ::testing::Values(
         // A missing "Logging" key turns logging on.
         StoredCase{"NoFile", "", kDefaultCameraFile, true, kDefaultCameraFile, "1.000000", true},
-        StoredCase{"LoggingOn", StoredFile("Mono8_640x480.cam", "1"), "Mono8_640x480.cam", true,
+        StoredCase{"LoggingOn", SettingsFileText("Mono8_640x480.cam", "1"), "Mono8_640x480.cam", true,
                    "Mono8_640x480.cam", "1.000000", true},
         StoredCase{"LoggingOffPathWithSpaces",
-                   StoredFile("C:\\cameras\\line scan 2k.cam", "0.000000"),
+                   SettingsFileText("C:\\cameras\\line scan 2k.cam", "0.000000"),
                    "C:\\cameras\\line scan 2k.cam", false, "C:\\cameras\\line scan 2k.cam",
                    "0.000000", false},
         StoredCase{"NoLoggingKey", "[Settings]\r\nCamera File=x.cam\r\n", "x.cam", true, "x.cam",
                    "1.000000", true},
         // Only a flag of exactly 1 shows as on, and OK stores what is shown.
-        StoredCase{"LoggingTwo", StoredFile("x.cam", "2"), "x.cam", false, "x.cam", "0.000000",
+        StoredCase{"LoggingTwo", SettingsFileText("x.cam", "2"), "x.cam", false, "x.cam", "0.000000",
                    true},
         // Too long for the driver: the start value is shown, and OK is the user's choice.
-        StoredCase{"CameraFileOf256Characters", StoredFile(PathOfLength(256), "1"), kDefaultCameraFile,
+        StoredCase{"CameraFileOf256Characters", SettingsFileText(PathOfLength(256), "1"), kDefaultCameraFile,
                    true, kDefaultCameraFile, "1.000000", true}),
     [](const auto& info) { return std::string(info.param.name); });
 

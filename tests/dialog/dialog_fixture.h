@@ -11,6 +11,7 @@
 #include "board_library.h"
 #include "dialog_user.h"
 #include "driver_library.h"
+#include "settings_file.h"
 #include "vorquill.h"
 
 inline constexpr char kDefaultCameraFile[] = "A202k_P48SC.cam";
@@ -83,8 +84,7 @@ class BoardDialogTest : public ConfigDialogTest {
 
   // Opens the driver on `camera` with logging on.
   void OpenOn(const std::string& camera) {
-    ASSERT_TRUE(WriteWholeFile(IniPath(), "[Settings]\r\nCamera File=" + camera +
-                                              "\r\nLogging=1\r\n"));
+    ASSERT_TRUE(WriteSettingsFile(IniPath(), camera, "1"));
     ASSERT_EQ(driver_->OpenDriver(), 0);
   }
 

@@ -10,6 +10,7 @@
 #include "dll_main_reasons.h"
 #include "line_match.h"
 #include "reliability_fixture.h"
+#include "settings_file.h"
 #include "vorquill_version.h"
 #include "vorquill.h"
 
@@ -281,7 +282,7 @@ void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 std::string Ini(const std::string& folder) { return folder + "VORQUILL.ini"; }
 std::string LogFile(const std::string& folder) { return folder + VQ_LOG_FILE_NAME; }
 void WriteIni(const std::string& folder, const std::string& camera, const std::string& logging) {
-  WriteWholeFile(Ini(folder), "[Settings]\r\nCamera File=" + camera + "\r\nLogging=" + logging + "\r\n");
+  WriteSettingsFile(Ini(folder), camera, logging);
 }
 
 std::string ReadBack(const std::string& folder, const char* key) {
@@ -309,7 +310,7 @@ const FileCase kFileCases[] = {
        std::string text = "[Other]\r\n";
        const std::string filler(90, 'x');
        for (int i = 0; text.size() < 5u * 1024 * 1024; ++i) text += "Key" + std::to_string(i) + "=" + filler + "\r\n";
-       text += "[Settings]\r\nCamera File=small.cam\r\nLogging=0\r\n";
+       text += SettingsFileText("small.cam", "0");
        WriteWholeFile(Ini(f), text);
      },
      64, "small.cam", "0.000000"},

@@ -1,6 +1,7 @@
 #include "reliability_fixture.h"
 
 #include "expected_frame.h"
+#include "settings_file.h"
 
 void ReliabilityTest::WriteCameraAndSettings(const std::string& logging) const {
   const SmallCamera& c = kSmallCamera;
@@ -74,7 +75,7 @@ void ReliabilityTest::TearDown() {
 }
 
 void ReliabilityTest::WriteSettings(const std::string& cameraFile, const std::string& logging) const {
-  WriteWholeFile(IniPath(), "[Settings]\r\nCamera File=" + cameraFile + "\r\nLogging=" + logging + "\r\n");
+  WriteSettingsFile(IniPath(), cameraFile, logging);
 }
 
 ::testing::AssertionResult ReliabilityTest::BoardReleased() const {
