@@ -8,6 +8,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "exit_codes.h"
@@ -202,6 +203,17 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"InfoWithOut", {"--info", "--out", "f.png"}, "--info grabs nothing", GrabOptions()},
         OptionsCase{"ConfigWithFrames", {"--config", "--frames", "3"}, "--config grabs nothing", GrabOptions()}),
     [](const ::testing::TestParamInfo<OptionsCase>& info) { return std::string(info.param.name); });
+
+TEST(GrabUsage, OutNamesEveryPictureType) {
+  std::string out;
+  for (const OptionEntry& option : kOptionList) {
+    if (std::string_view(option.name) == "--out") out = option.text;
+  }
+  ASSERT_FALSE(out.empty());
+#define VQ_EXPECT_NAMED(name, extension) EXPECT_NE(out.find("`." extension "`"), std::string::npos) << extension;
+  VQ_PICTURE_FORMATS(VQ_EXPECT_NAMED)
+#undef VQ_EXPECT_NAMED
+}
 
 TEST(GrabUsage, DocumentsEveryOptionAndExitCode) {
   const std::string usage = GrabUsageText();

@@ -166,6 +166,16 @@ TEST_P(ImageFormatTest, ComesFromTheExtension) {
   EXPECT_EQ(ImageFormatFromPath(GetParam().path), GetParam().format);
 }
 
+TEST(PictureTypes, EveryListedTypeReadsBackAndIsOffered) {
+  const std::string offered = PictureTypeList();
+#define VQ_EXPECT_LISTED(name, extension)                                        \
+  EXPECT_EQ(ImageFormatFromPath("frame." extension), ImageFormat::name) << extension; \
+  EXPECT_NE(offered.find("." extension), std::string::npos) << offered;
+  VQ_PICTURE_FORMATS(VQ_EXPECT_LISTED)
+#undef VQ_EXPECT_LISTED
+  EXPECT_EQ(offered, ".png, .bmp, .pgm, .ppm or .tif");
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, ImageFormatTest,
                          ::testing::Values(ExtensionCase{"frame.png", ImageFormat::kPng},
                                            ExtensionCase{"C:\\pictures\\FRAME.PNG", ImageFormat::kPng},

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr const char* kPictureTypes = ".png, .bmp, .pgm, .ppm or .tif";
-
 // A value that looks like the next option is taken as a forgotten value, not as a file name.
 bool IsOptionLike(std::string_view text) { return text.size() >= 2 && text.substr(0, 2) == "--"; }
 
@@ -42,7 +40,7 @@ bool ParseRecord(std::string_view value, GrabOptions* options, std::string* erro
   }
   options->recordFormat = ImageFormatFromPath(options->recordName.suffix);
   if (options->recordFormat == ImageFormat::kNone) {
-    *error = "--record " + options->record + ": unknown picture type; use " + kPictureTypes;
+    *error = "--record " + options->record + ": unknown picture type; use " + PictureTypeList();
     return false;
   }
   for (int64_t n = 0; n <= 9; ++n) {  // a one-digit number can make a device name: "com%d.png"
@@ -147,7 +145,7 @@ bool ParseGrabOptions(int argc, const char* const* argv, GrabOptions* options, s
       options->out = value;
       options->outFormat = ImageFormatFromPath(options->out);
       if (options->outFormat == ImageFormat::kNone) {
-        *error = "--out " + options->out + ": unknown picture type; use " + kPictureTypes;
+        *error = "--out " + options->out + ": unknown picture type; use " + PictureTypeList();
         return false;
       }
       if (!CheckFileName(options->out, &why)) {

@@ -14,6 +14,15 @@
 
 namespace {
 
+struct FormatEntry {
+  ImageFormat format;
+  const char* extension;  // dot included
+};
+
+#define VQ_FORMAT_ENTRY(name, extension) {ImageFormat::name, "." extension},
+constexpr FormatEntry kFormats[] = {VQ_PICTURE_FORMATS(VQ_FORMAT_ENTRY)};
+#undef VQ_FORMAT_ENTRY
+
 size_t SampleCount(const FrameImage& image) {
   return static_cast<size_t>(image.width) * static_cast<size_t>(image.height) *
          static_cast<size_t>(image.channels);
@@ -86,12 +95,21 @@ ImageFormat ImageFormatFromPath(std::string_view path) {
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return ImageFormat::kNone;
   std::string ext(path.substr(dot + 1));
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (ext == "png") return ImageFormat::kPng;
-  if (ext == "bmp") return ImageFormat::kBmp;
-  if (ext == "pgm") return ImageFormat::kPgm;
-  if (ext == "ppm") return ImageFormat::kPpm;
-  if (ext == "tif" || ext == "tiff") return ImageFormat::kTiff;
+  if (ext == "tiff") return ImageFormat::kTiff;
+  for (const FormatEntry& entry : kFormats) {
+    if (ext == entry.extension + 1) return entry.format;
+  }
   return ImageFormat::kNone;
+}
+
+std::string PictureTypeList() {
+  std::string list;
+  const size_t count = sizeof kFormats / sizeof kFormats[0];
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) list += i + 1 == count ? " or " : ", ";
+    list += kFormats[i].extension;
+  }
+  return list;
 }
 
 bool FormatFitsFrame(const FrameImage& image, ImageFormat format, std::string* error) {
@@ -116,7 +134,7 @@ bool FormatFitsFrame(const FrameImage& image, ImageFormat format, std::string* e
     return false;
   }
   if (format == ImageFormat::kNone) {
-    *error = "unknown picture type; use .png, .bmp, .pgm, .ppm or .tif";
+    *error = "unknown picture type; use " + PictureTypeList();
     return false;
   }
   return true;
@@ -157,7 +175,7 @@ bool EncodeImage(const FrameImage& image, ImageFormat format, std::vector<uint8_
     case ImageFormat::kNone:
       break;
   }
-  *error = "unknown picture type; use .png, .bmp, .pgm, .ppm or .tif";
+  *error = "unknown picture type; use " + PictureTypeList();
   return false;
 }
 

@@ -7,10 +7,23 @@
 #include <string_view>
 #include <vector>
 
-enum class ImageFormat { kNone, kPng, kBmp, kPgm, kPpm, kTiff };
+// Every picture type the tool writes, listed once: X(enumerator, extension). The list builds the
+// enum, the reading of a file's extension and the list of types the messages offer.
+#define VQ_PICTURE_FORMATS(X) \
+  X(kPng, "png")              \
+  X(kBmp, "bmp")              \
+  X(kPgm, "pgm")              \
+  X(kPpm, "ppm")              \
+  X(kTiff, "tif")
 
-// By the file's extension (.tif and .tiff for TIFF), in any case; kNone for anything else.
+#define VQ_FORMAT_ENUMERATOR(name, extension) name,
+enum class ImageFormat { kNone, VQ_PICTURE_FORMATS(VQ_FORMAT_ENUMERATOR) };
+#undef VQ_FORMAT_ENUMERATOR
+
+// By the file's extension (.tiff as well as .tif for TIFF), in any case; kNone for anything else.
 ImageFormat ImageFormatFromPath(std::string_view path);
+// ".png, .bmp, .pgm, .ppm or .tif": the types the tool writes, as its messages offer them.
+std::string PictureTypeList();
 
 struct FrameImage {
   int32_t width = 0;
