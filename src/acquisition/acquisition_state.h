@@ -11,7 +11,6 @@ inline constexpr int kFrameBufferCount = 3;
 struct AcquisitionState {
   HMODULE library = nullptr;         // the vendor library while loaded, else null
   VendorApi api{};                 // resolved entries of the library
-  int32_t reload = 1;                // 1: open binds and loads settings, close unloads
   McHandle channel = 0;              // the channel created by name "VALUE_M"
   McHandle bufferObjects[kFrameBufferCount] = {};  // one buffer object per frame buffer
   uint8_t* frameBuffers[kFrameBufferCount] = {};   // committed read-write memory, one frame each

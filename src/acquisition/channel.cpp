@@ -49,11 +49,6 @@ bool AllocateFrameBuffers() {
 
 bool OpenChannel() {
   const VendorApi& api = g_acq.api;
-  if (g_acq.reload == 1) {
-    BuildSettingsPaths(g_driver.module);
-    BindVendorLibrary();
-    LoadSettings();
-  }
   const char* missing = nullptr;
   if (!VendorLibraryBound(&missing)) {
     // Nothing is called through a library or an entry that is not there.
@@ -107,7 +102,11 @@ bool OpenChannel() {
   return created == 0 && buffered;
 }
 
-void CloseChannel() {
+namespace {
+
+// What a close gives back of the channel: the vendor's objects and the frame buffers. The
+// library stays loaded.
+void ReleaseChannel() {
   const VendorApi& api = g_acq.api;
   LogLine("Close Driver");
 
@@ -127,28 +126,26 @@ void CloseChannel() {
 
   ReleaseFrameBuffers();
   g_acq.currentFrame.store(nullptr);
+}
 
-  if (g_acq.reload == 1 && g_acq.library != nullptr) UnbindVendorLibrary();
+}  // namespace
+
+void CloseChannel() {
+  ReleaseChannel();
   SaveSettings();
 }
 
-void ReleaseFailedChannel() {
-  CloseChannel();
-  // Set after the release: the library's threads that end in it started in this process and
-  // cleared the last error on their way in.
-  g_driver.lastError = VQ_ERROR_OPEN_FAILED;
-}
-
 bool RestartChannel() {
-  // With the reload flag at 0 the vendor library stays loaded and the settings in memory are not
-  // read back over from the file; the close still saves them.
+  // On the library as it is loaded and the settings in memory, which are not read back over
+  // from the file; the close still saves them.
   const int32_t width = g_acq.frameWidth, height = g_acq.frameHeight;
   const int32_t bytesPerPixel = g_acq.bytesPerPixel;
-  g_acq.reload = 0;
   CloseChannel();
   const bool opened = OpenChannel();
-  if (!opened) ReleaseFailedChannel();
-  g_acq.reload = 1;
+  if (!opened) {
+    CloseChannel();
+    g_driver.lastError = VQ_ERROR_OPEN_FAILED;  // after the release, as for a failed OpenDriver
+  }
   if (g_acq.frameWidth != width || g_acq.frameHeight != height ||
       g_acq.bytesPerPixel != bytesPerPixel) {
     g_acq.geometryUnacknowledged = true;
@@ -184,21 +181,41 @@ void HoldOwnModule() {
   }
 }
 
+// The settings path from this DLL's own file, the vendor library and the settings, then the
+// channel on them.
+bool BindAndOpenChannel() {
+  BuildSettingsPaths(g_driver.module);
+  BindVendorLibrary();
+  LoadSettings();
+  return OpenChannel();
+}
+
+// The channel closed, the library unloaded so that the next bind loads it again, and the
+// settings saved.
+void CloseChannelAndUnbind() {
+  ReleaseChannel();
+  UnbindVendorLibrary();
+  SaveSettings();
+}
+
 int32_t OpenDriverLocked() {
   if (g_driver.open != 0) return g_driver.open;
   StartLog();
-  bool opened = OpenChannel();
+  bool opened = BindAndOpenChannel();
   g_driver.lastError = opened ? VQ_ERROR_NONE : VQ_ERROR_OPEN_FAILED;
   if (!opened) {
-    // One full close and reopen, the vendor library unloaded and loaded again in between.
-    CloseChannel();
-    opened = OpenChannel();
+    // One full close and reopen: the library unloaded and loaded again, the settings saved and
+    // read again in between.
+    CloseChannelAndUnbind();
+    opened = BindAndOpenChannel();
     g_driver.lastError = opened ? VQ_ERROR_NONE : VQ_ERROR_OPEN_FAILED;
   }
   if (!opened) {
     // Two failures: everything both attempts acquired is given back, so the next open starts
-    // clean.
-    ReleaseFailedChannel();
+    // clean. Set after the release: the library's threads that end in it started in this
+    // process and cleared the last error on their way in.
+    CloseChannelAndUnbind();
+    g_driver.lastError = VQ_ERROR_OPEN_FAILED;
     g_driver.open = 0;
     return 1;
   }
@@ -221,7 +238,7 @@ extern "C" int32_t VQ_CALL CloseDriver(void) {
   {
     DriverLock hold;
     if (g_driver.open == 1) {
-      CloseChannel();
+      CloseChannelAndUnbind();
       StopCopyWorkers();
       g_driver.lastError = VQ_ERROR_NONE;
     }
