@@ -1,4 +1,8 @@
-// The acquisition engine's one process-wide record.
+// The acquisition engine's one process-wide record. Each field says who writes it, who reads it
+// and what guards it. "Driver lock": written and read only by the exports' threads holding the
+// driver lock (driver/driver_lock.h). "Fixed while acquiring": written under the driver lock
+// only while acquisition is stopped, before McStartAcq or after McStopAcq, and read by the
+// callback (OnFrameSignal, on the library's thread) in between, when it cannot change.
 #pragma once
 
 #include <atomic>
@@ -9,28 +13,36 @@
 inline constexpr int kFrameBufferCount = 3;
 
 struct AcquisitionState {
-  HMODULE library = nullptr;         // the vendor library while loaded, else null
-  VendorApi api{};                 // resolved entries of the library
-  McHandle channel = 0;              // the channel created by name "VALUE_M"
-  McHandle bufferObjects[kFrameBufferCount] = {};  // one buffer object per frame buffer
-  uint8_t* frameBuffers[kFrameBufferCount] = {};   // committed read-write memory, one frame each
-  int32_t frameWidth = 0;            // pixels per line, read from the channel at open
-  int32_t frameHeight = 0;           // lines per frame
-  int32_t bytesPerPixel = 0;         // bytes per pixel
-  int32_t frameSize = 0;             // bytes per pixel x height x width; 0 when not allocated
-  // Driver lock. Set by a restart that changed the geometry, cleared by GetFrameInfo: until the
-  // host has asked, its buffer may be sized for the old frame, so ReadFrame writes nothing.
+  // The vendor library while loaded, else null. Written by BindVendorLibrary and
+  // UnbindVendorLibrary (OpenDriver, CloseDriver); driver lock.
+  HMODULE library = nullptr;
+  // Its resolved entries, written with `library`. Read under the driver lock through McCall,
+  // and by the callback for its one read: fixed while acquiring.
+  VendorApi api{};
+  McHandle channel = 0;              // the channel created by name "VALUE_M"; driver lock
+  McHandle bufferObjects[kFrameBufferCount] = {};  // one per frame buffer; driver lock
+  // Committed read-write memory, one frame each; allocated at open and freed at close. Looked
+  // up by the callback to count a fill (FillCountOf): fixed while acquiring.
+  uint8_t* frameBuffers[kFrameBufferCount] = {};
+  int32_t frameWidth = 0;            // pixels per line, read from the channel at open; driver lock
+  int32_t frameHeight = 0;           // lines per frame; driver lock
+  int32_t bytesPerPixel = 0;         // bytes per pixel; driver lock
+  int32_t frameSize = 0;  // bytes per pixel x height x width, 0 when not allocated; driver lock
+  // Set by a restart that changed the geometry, cleared by GetFrameInfo: until the host has
+  // asked, its buffer may be sized for the old frame, so ReadFrame writes nothing. Driver lock.
   bool geometryUnacknowledged = false;
-  char deviceName[100] = {};         // board name, read at open (at most 16 bytes)
+  char deviceName[100] = {};  // board name, read at open (at most 16 bytes); driver lock
+  int32_t lastReportedState = 0;     // channel state read by the previous ASyncStatus; driver lock
 
-  // Shared with the library's callback thread: each side writes whole values, reads afresh.
-  std::atomic<int32_t> waiting{0};   // 1 while a snapshot waits; cleared by OnFrameSignal
-  std::atomic<uint8_t*> currentFrame{nullptr};  // buffer most recently reported filled
-  // Fills of each frame buffer reported by the callback since the open: ReadFrame compares
-  // them before and after a copy to see that the buffer it copied was refilled meanwhile.
+  // Shared with the callback, which holds no lock: atomics, each written whole and read afresh.
+  // 1 while a snapshot waits: set by GrabFrame (driver lock), cleared by OnFrameSignal.
+  std::atomic<int32_t> waiting{0};
+  // The buffer most recently reported filled: stored by OnFrameSignal, cleared by a close after
+  // McStopAcq, loaded by ReadFrame (driver lock).
+  std::atomic<uint8_t*> currentFrame{nullptr};
+  // Fills of each frame buffer reported since the DLL loaded: raised by OnFrameSignal, compared by
+  // ReadFrame (driver lock) before and after a copy to see that the copied buffer was refilled.
   std::atomic<uint32_t> fillCounts[kFrameBufferCount] = {};
-
-  int32_t lastReportedState = 0;     // channel state read by the previous ASyncStatus
 };
 
 extern AcquisitionState g_acq;

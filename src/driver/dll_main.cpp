@@ -5,11 +5,13 @@
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved*/) {
   switch (reason) {
     case DLL_PROCESS_ATTACH:
+      // Once, before any export: read afterwards without a lock.
+      g_driver.module = module;
+      [[fallthrough]];
     case DLL_THREAD_ATTACH:
       // Every thread start in the host clears the last error: hosts of this driver read
       // DeviceError right after the call they care about.
       g_driver.lastError = VQ_ERROR_NONE;
-      g_driver.module = module;
       return TRUE;
     case DLL_PROCESS_DETACH:
     case DLL_THREAD_DETACH:
