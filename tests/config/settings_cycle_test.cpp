@@ -173,7 +173,7 @@ TEST_F(SettingsCycle, MissingKeyIsWrittenUnlessAddedElsewhere) {
 
   ASSERT_TRUE(WriteWholeFile(IniPath(), "[Settings]\r\nCamera File=Mono8_640x480.cam\r\n"));
   ASSERT_EQ(driver_->OpenDriver(), 0);
-  ASSERT_TRUE(WriteWholeFile(IniPath(), "[Settings]\r\nCamera File=Mono8_640x480.cam\r\nLogging=0\r\n"));
+  ASSERT_TRUE(WriteSettingsFile(IniPath(), "Mono8_640x480.cam", "0"));
   ASSERT_EQ(driver_->CloseDriver(), 0);
   EXPECT_EQ(Stored("Logging"), "0");
 }

@@ -12,6 +12,7 @@
 #include "grab_checks.h"
 #include "grab_process.h"
 #include "vorquill_loader.h"
+#include "vorquill.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ TEST_F(GrabSettingsTest, ConfigSaysNotSavedAndWhy) {
   EXPECT_TRUE(Contains(config.output, "Configuration: OK, but the settings are not saved: cannot write ")) << config.output;
   EXPECT_TRUE(Contains(config.output, "VORQUILL.ini (error 5")) << config.output;
   // The driver's own log says the same.
-  const std::string log = ReadWholeFile(folder_ / "Grabber_logfile.txt");
+  const std::string log = ReadWholeFile(folder_ / VQ_LOG_FILE_NAME);
   EXPECT_TRUE(Contains(log, "Settings Not Saved  5  ")) << log;
 }
 

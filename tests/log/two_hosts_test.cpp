@@ -11,6 +11,8 @@
 #include "driver_library.h"
 #include "log_file.h"
 #include "temp_folder.h"
+#include "settings_file.h"
+#include "vorquill.h"
 
 namespace {
 
@@ -81,7 +83,7 @@ TEST(LogTwoHosts, EveryLineWholeAndEveryGrabOfBothLogged) {
   ASSERT_TRUE(CopyFileA(DefaultBoardPath().c_str(), (folder / "multicam.dll").c_str(), FALSE));
   // Small frames at a high rate: the lines come as fast as the hosts can write them.
   ASSERT_TRUE(WriteWholeFile(folder / "small.cam", "Width=64\nHeight=48\nBytesPerPixel=1\nFrameRate=2000\n"));
-  ASSERT_TRUE(WriteWholeFile(folder / "VORQUILL.ini", "[Settings]\r\nCamera File=small.cam\r\nLogging=1\r\n"));
+  ASSERT_TRUE(WriteSettingsFile(folder / "VORQUILL.ini", "small.cam", "1"));
 
   const std::string tag = std::to_string(GetCurrentProcessId());
   Event go("vq-log-go-" + tag);
@@ -105,7 +107,7 @@ TEST(LogTwoHosts, EveryLineWholeAndEveryGrabOfBothLogged) {
   for (int i = 0; i < kHosts; ++i) EXPECT_EQ(hosts[i]->Wait(300000), 0u) << "host " << i;
 
   std::string error;
-  const std::vector<LogLineParts> lines = ReadLogFile(folder / "Grabber_logfile.txt", &error);
+  const std::vector<LogLineParts> lines = ReadLogFile(folder / VQ_LOG_FILE_NAME, &error);
   EXPECT_EQ(error, "") << "every line whole";
   // Each grab logs "Grab Frame" and the board's event, each read the frame's address.
   EXPECT_EQ(Count(lines, "Grab Frame"), kHosts * kGrabs);
