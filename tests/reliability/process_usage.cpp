@@ -9,7 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <cstdint>
 
 namespace {
 
@@ -32,40 +32,25 @@ int64_t CountThreads() {
   return count;
 }
 
-// The system's handle table, counted for this process: what GetProcessHandleCount answers on
-// Windows, and the way to the same figure on Wine, whose GetProcessHandleCount reports 0.
-int64_t CountHandlesInSystemTable() {
-  struct HandleEntry {
-    ULONG ownerProcess;
-    BYTE objectType;
-    BYTE flags;
-    USHORT value;
-    PVOID object;
-    ACCESS_MASK access;
-  };
-  struct HandleTable {
-    ULONG count;
-    HandleEntry entries[1];
-  };
-  using QueryFn = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
-  constexpr ULONG kSystemHandleInformation = 16;
-  constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
-  const auto query = reinterpret_cast<QueryFn>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
-  if (query == nullptr) return -1;
-  std::vector<char> buffer(1 << 20);
-  LONG status;
-  ULONG length = 0;
-  while ((status = query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &length)) ==
-         kInfoLengthMismatch) {
-    buffer.resize(buffer.size() * 2);
-  }
-  if (status != 0) return -1;
-  const auto* table = reinterpret_cast<const HandleTable*>(buffer.data());
-  const DWORD self = GetCurrentProcessId();
+// This process's handles, found by asking about each handle value in turn: what
+// GetProcessHandleCount answers on Windows, and the way to the same figure on Wine, whose
+// GetProcessHandleCount reports 0. Not the system-wide handle list: Wine 8.0's server walks
+// past the end of a process's empty handle table while it builds that list (its loop counter
+// is unsigned, the table's last index -1), and dies; every program connected to it then
+// stops, and threads that were waiting wait for ever.
+int64_t CountHandlesByValue() {
+  // Handle values are multiples of four, and a new handle takes the lowest free one, so the
+  // table ends well before a long run of values that are not handles.
+  constexpr uintptr_t kStep = 4;
+  constexpr uintptr_t kRunPastTheLast = 1024;
   int64_t count = 0;
-  for (ULONG i = 0; i < table->count; ++i) {
-    if (table->entries[i].ownerProcess == self) ++count;
+  uintptr_t last = 0;
+  for (uintptr_t value = kStep; value <= last + kRunPastTheLast * kStep; value += kStep) {
+    DWORD flags = 0;
+    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+      ++count;
+      last = value;
+    }
   }
   return count;
 }
@@ -92,7 +77,7 @@ ProcessUsage MeasureProcessUsage() {
   if (GetProcessHandleCount(GetCurrentProcess(), &handles) && handles != 0) {
     usage.handles = handles;
   } else {
-    usage.handles = CountHandlesInSystemTable();
+    usage.handles = CountHandlesByValue();
   }
   usage.threads = CountThreads();
   usage.firstFreeTlsSlot = FirstFreeTlsSlot();
