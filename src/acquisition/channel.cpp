@@ -220,9 +220,8 @@ int32_t OpenDriverLocked() {
     return 1;
   }
   HoldOwnModule();
-  // The copy workers are not started: under load a split read has hung (a test waited 600 s in
-  // two of three full runs) and the cause is not yet found, so every read is one thread's.
-  // When they run again, CloseDriver ends them before the reference above goes.
+  // Ended by CloseDriver, before the reference above goes: their code is this DLL's.
+  StartCopyWorkers(CopyWorkersForThisProcess());
   g_driver.open = 1;
   return 0;
 }

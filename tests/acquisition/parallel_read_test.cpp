@@ -78,10 +78,7 @@ class SharedReadFrame : public ::testing::Test {
   std::vector<uint8_t> frame_;
 };
 
-// Disabled while the hang it showed under load (a 600 s wait in two of three full runs) is
-// found; the driver starts no workers meanwhile.
 TEST_F(SharedReadFrame, GivesTheBytesOfOneThreadWithOneToEightWorkers) {
-  GTEST_SKIP() << "a split read hung under load; skipped until the hang is found";
   // Lines of 1024 pixels around the split, and odd frames above it: their last chunk is short
   // and ends inside a pixel group of the kernels.
   const auto splitLines = static_cast<int32_t>(SplitOutputBytes() / (3 * 1024));

@@ -22,7 +22,6 @@ constexpr int32_t kLargeFrameOutput = 4096 * 3000 * 3;
 class ReliabilityCopyWorkers : public ReliabilityTest {
  protected:
   void SetUp() override {
-    GTEST_SKIP() << "the driver starts no copy workers while a split read's hang is found";
     workers_ = CopyWorkersForThisProcess();
     RecordProperty("copy_workers", workers_);
     std::printf("the driver starts %d copy worker(s) in this process\n", workers_);
