@@ -229,14 +229,14 @@ int32_t OpenDriverLocked() {
 }  // namespace
 
 extern "C" int32_t VQ_CALL OpenDriver(void) {
-  DriverLock hold;
+  std::lock_guard hold(g_driverLock);
   return OpenDriverLocked();
 }
 
 extern "C" int32_t VQ_CALL CloseDriver(void) {
   HMODULE reference = nullptr;
   {
-    DriverLock hold;
+    std::lock_guard hold(g_driverLock);
     if (g_driver.open == 1) {
       CloseChannelAndUnbind();
       StopCopyWorkers();
@@ -254,7 +254,7 @@ extern "C" int32_t VQ_CALL CloseDriver(void) {
 }
 
 extern "C" char* VQ_CALL GetDeviceName(char* buffer, int32_t length) {
-  DriverLock hold;
+  std::lock_guard hold(g_driverLock);
   LogLine(g_acq.deviceName);
   return CopyTextFixed(buffer, length, g_acq.deviceName);
 }

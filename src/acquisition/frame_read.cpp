@@ -36,7 +36,7 @@ int32_t AddressValue(const uint8_t* address) {
 
 extern "C" void VQ_CALL GetFrameInfo(int32_t* width, int32_t* height, int32_t* bitDepth,
                                      int32_t* frameDepth) {
-  DriverLock hold;
+  std::lock_guard hold(g_driverLock);
   if (!DriverIsOpen()) return;
   const FrameInfo info = ReportFrameInfo();
   if (width != nullptr) *width = info.width;
@@ -48,7 +48,7 @@ extern "C" void VQ_CALL GetFrameInfo(int32_t* width, int32_t* height, int32_t* b
 }
 
 extern "C" int32_t VQ_CALL ReadFrame(uint8_t* destination) {
-  DriverLock hold;
+  std::lock_guard hold(g_driverLock);
   g_driver.lastError = VQ_ERROR_NONE;
   if (!DriverIsOpen() || destination == nullptr) return 0;
   if (g_acq.geometryUnacknowledged) {

@@ -21,7 +21,7 @@ using EditBuffer = char[256];
 void AcceptSettings(HWND window) {
   EditBuffer text = {};
   GetDlgItemTextA(window, IDC_CAMERA_FILE, text, sizeof text);
-  DriverLock hold;
+  std::lock_guard hold(g_driverLock);
   SetCameraFile(text);
   SetLoggingFlag(IsDlgButtonChecked(window, IDC_LOG_ON) == BST_CHECKED ? 1 : 0);
   // What the user accepts replaces what the file held, even a value the open could not use.
@@ -43,7 +43,7 @@ void SelectCameraFile(HWND window) {
 INT_PTR CALLBACK ConfigDialogProc(HWND window, UINT message, WPARAM first, LPARAM /*second*/) {
   switch (message) {
     case WM_INITDIALOG: {
-      DriverLock hold;  // an OpenDriver on another thread may be reading the settings anew
+      std::lock_guard hold(g_driverLock);  // an OpenDriver on another thread may be reading the settings anew
       SetDlgItemTextA(window, IDC_CAMERA_FILE, g_cameraFile);
       // Only exactly 1 shows as on, although any nonzero flag writes lines.
       CheckDlgButton(window, IDC_LOG_ON, LoggingFlag() == 1 ? BST_CHECKED : BST_UNCHECKED);
@@ -74,7 +74,7 @@ extern "C" int32_t VQ_CALL ShowConfigForm(HWND owner) {
   // Before the first open nothing has read the file yet: show what it holds, not the start
   // values, so that OK without a change keeps the user's settings.
   {
-    DriverLock hold;  // as OpenDriver, which reads them too
+    std::lock_guard hold(g_driverLock);  // as OpenDriver, which reads them too
     ReadSettingsOnce();
   }
   return static_cast<int32_t>(

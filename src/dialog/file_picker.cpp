@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "dialog/file_filter.h"
 #include "log/log.h"
+#include "sync/srw_lock.h"
 
 namespace {
 
@@ -38,7 +40,7 @@ GetOpenFileNameFn OpenFileDialog() {
 // the first picker to open notes it and pins the log there, the last one to close puts it back
 // and unpins the log. Two dialogs on two threads may each show a picker.
 struct PickerFolder {
-  SRWLOCK lock = SRWLOCK_INIT;
+  SrwLock lock;
   int open = 0;                  // pickers shown now; the rest is written by the first of them
   char previous[MAX_PATH] = {};  // the current directory before it
   bool kept = false;             // `previous` holds it
@@ -47,24 +49,22 @@ struct PickerFolder {
 PickerFolder g_pickerFolder;
 
 void PickerOpening() {
-  AcquireSRWLockExclusive(&g_pickerFolder.lock);
+  std::lock_guard hold(g_pickerFolder.lock);
   if (g_pickerFolder.open++ == 0) {
     const DWORD length = GetCurrentDirectoryA(sizeof g_pickerFolder.previous,
                                               g_pickerFolder.previous);
     g_pickerFolder.kept = length > 0 && length < sizeof g_pickerFolder.previous;
     PinLogFolder();
   }
-  ReleaseSRWLockExclusive(&g_pickerFolder.lock);
 }
 
 void PickerClosed() {
-  AcquireSRWLockExclusive(&g_pickerFolder.lock);
+  std::lock_guard hold(g_pickerFolder.lock);
   if (--g_pickerFolder.open == 0) {
     // Restored before the unpin, so that no line goes to the folder last browsed.
     if (g_pickerFolder.kept) SetCurrentDirectoryA(g_pickerFolder.previous);
     UnpinLogFolder();
   }
-  ReleaseSRWLockExclusive(&g_pickerFolder.lock);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "log/log_format.h"
+#include "sync/srw_lock.h"
 #include "vorquill.h"
 
 namespace {
@@ -29,19 +30,9 @@ struct LogState {
 LogState g_log;
 
 // Taken once by each of StartLog, LogLine and CloseLog and held for the whole call; what they
-// share runs in the ...Locked functions below, which expect it held. A slim reader-writer lock
-// cannot be taken twice by one thread, so nothing can come to rely on that; it is initialised
-// statically, usable before any line can be written, and needs no thread runtime.
-class LogLock {
- public:
-  void lock() { AcquireSRWLockExclusive(&lock_); }
-  void unlock() { ReleaseSRWLockExclusive(&lock_); }
-
- private:
-  SRWLOCK lock_ = SRWLOCK_INIT;
-};
-
-LogLock g_logLock;
+// share runs in the ...Locked functions below, which expect it held. It works before any line
+// can be written, and cannot be taken again by the thread holding it.
+SrwLock g_logLock;
 
 // The file each line goes to; expects g_logLock held.
 const char* LogFilePathLocked() {
@@ -125,7 +116,7 @@ void SetLoggingFlag(int32_t flag) { g_log.loggingFlag.store(flag, std::memory_or
 int32_t LoggingFlag() { return g_log.loggingFlag.load(std::memory_order_acquire); }
 
 void PinLogFolder() {
-  std::lock_guard<LogLock> hold(g_logLock);
+  std::lock_guard hold(g_logLock);
   const DWORD length = GetFullPathNameA(kLogFileName, sizeof g_log.pinnedPath, g_log.pinnedPath,
                                         nullptr);
   // A folder whose path does not fit stays unpinned: its lines follow the current directory.
@@ -133,24 +124,24 @@ void PinLogFolder() {
 }
 
 void UnpinLogFolder() {
-  std::lock_guard<LogLock> hold(g_logLock);
+  std::lock_guard hold(g_logLock);
   g_log.pinnedPath[0] = '\0';
 }
 
 void StartLog() {
   if (!LoggingOn()) return;
-  std::lock_guard<LogLock> hold(g_logLock);
+  std::lock_guard hold(g_logLock);
   StartLogLocked();
 }
 
 void LogLine(const char* text) {
   if (!LoggingOn()) return;
-  std::lock_guard<LogLock> hold(g_logLock);
+  std::lock_guard hold(g_logLock);
   LogLineLocked(text);
 }
 
 void CloseLog() {
-  std::lock_guard<LogLock> hold(g_logLock);
+  std::lock_guard hold(g_logLock);
   if (!LoggingOn() || !g_log.started) return;
   LogLineLocked("Log Close");
   g_log.started = false;

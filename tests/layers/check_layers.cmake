@@ -1,9 +1,12 @@
 # The driver's folders form layers that include only downward, so no two folders depend on each
-# other: the pixel kernels at the bottom, then driver, log and resources, then config (settings),
-# acquisition and the dialog on top. A folder may include its own headers and those of any lower layer; a folder of
-# no layer is a fault, so a new one has to be placed here.
-#   cmake -DSRC=<src folder> -P check_layers.cmake
-set(layers "pixels" "driver log resources" "config" "acquisition" "dialog")
+# other: the pixel kernels and the lock type (sync) at the bottom, then driver, log and
+# resources, then config (settings), acquisition and the dialog on top. A folder may include its
+# own headers and those of any lower layer; a folder of no layer is a fault, so a new one has to
+# be placed here. The simulated board (BOARD) may include of the driver's folders only sync/.
+#   cmake -DSRC=<src folder> [-DBOARD=<board folder>] -P check_layers.cmake
+cmake_minimum_required(VERSION 3.25)
+set(layers "pixels sync" "driver log resources" "config" "acquisition" "dialog")
+set(board_may_include "sync")
 
 set(rank 0)
 foreach(layer IN LISTS layers)
@@ -13,6 +16,17 @@ foreach(layer IN LISTS layers)
   endforeach()
   math(EXPR rank "${rank} + 1")
 endforeach()
+
+# The folders named by a source's includes of the form "folder/...".
+function(included_folders path out)
+  file(STRINGS ${path} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
+  set(targets "")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[^\"]*\"([^\"/]+)/.*$" "\\1" target "${line}")
+    list(APPEND targets ${target})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
 
 set(faults "")
 file(GLOB_RECURSE sources RELATIVE ${SRC} ${SRC}/*.h ${SRC}/*.cpp ${SRC}/*.rc)
@@ -24,9 +38,8 @@ foreach(source IN LISTS sources)
     endif()
     continue()
   endif()
-  file(STRINGS ${SRC}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
-  foreach(line IN LISTS includes)
-    string(REGEX REPLACE "^[^\"]*\"([^\"/]+)/.*$" "\\1" target "${line}")
+  included_folders(${SRC}/${source} targets)
+  foreach(target IN LISTS targets)
     if(target STREQUAL folder)
       continue()
     endif()
@@ -37,6 +50,19 @@ foreach(source IN LISTS sources)
     endif()
   endforeach()
 endforeach()
+
+if(DEFINED BOARD)
+  file(GLOB_RECURSE board_sources RELATIVE ${BOARD} ${BOARD}/*.h ${BOARD}/*.cpp)
+  foreach(source IN LISTS board_sources)
+    included_folders(${BOARD}/${source} targets)
+    foreach(target IN LISTS targets)
+      if(NOT target IN_LIST board_may_include)
+        list(APPEND faults "board ${source}: includes ${target}/, which is the driver's own")
+      endif()
+    endforeach()
+  endforeach()
+  list(APPEND sources ${board_sources})
+endif()
 
 if(faults)
   list(JOIN faults "\n  " text)
