@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "board_interface.h"
 #include "camera_file.h"
+#include "sync/srw_lock.h"
 
 // Handles carry their kind in the top byte and a sequence number below it: distinct, nonzero
 // and never reused within one load of the board.
@@ -73,7 +75,7 @@ struct BoardOptions {
 };
 
 struct BoardState {
-  SRWLOCK lock = SRWLOCK_INIT;
+  SrwLock lock;  // held through std::lock_guard; the frame thread also waits on it
   // Woken when a sequence starts, ends or is aborted, when signals change, and when the frame
   // thread is asked to stop or has stopped.
   CONDITION_VARIABLE wake = CONDITION_VARIABLE_INIT;
@@ -103,14 +105,6 @@ struct BoardState {
 };
 
 extern BoardState g_board;
-
-class BoardLock {
- public:
-  BoardLock() { AcquireSRWLockExclusive(&g_board.lock); }
-  ~BoardLock() { ReleaseSRWLockExclusive(&g_board.lock); }
-  BoardLock(const BoardLock&) = delete;
-  BoardLock& operator=(const BoardLock&) = delete;
-};
 
 // All of the following expect g_board.lock to be held.
 Channel* FindChannel(uint32_t handle);

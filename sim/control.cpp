@@ -53,7 +53,7 @@ extern "C" {
 
 void SIM_API SimReset(void) {
   {
-    BoardLock lock;
+    std::lock_guard hold(g_board.lock);
     if (OnFrameThread()) return;  // from inside a callback: the thread cannot wait for itself
     StopFrameThread();
     g_board.acquisition = false;
@@ -85,7 +85,7 @@ int32_t SIM_API SimSetOption(const char* name, int32_t value) {
   for (const OptionEntry& option : kOptions) {
     if (std::strcmp(name, option.name) != 0) continue;
     if (value < option.low || value > option.high) return -2;
-    BoardLock lock;
+    std::lock_guard hold(g_board.lock);
     g_board.options.*option.field = value;
     WakeAllConditionVariable(&g_board.wake);
     return 0;
@@ -96,7 +96,7 @@ int32_t SIM_API SimSetOption(const char* name, int32_t value) {
 int32_t SIM_API SimSetText(const char* name, const char* text) {
   if (name == nullptr || std::strcmp(name, "BoardName") != 0) return -1;
   if (text == nullptr || std::strlen(text) > kLongestBoardName) return -2;
-  BoardLock lock;
+  std::lock_guard hold(g_board.lock);
   g_board.boardName = text;
   return 0;
 }
@@ -112,7 +112,7 @@ int32_t SIM_API SimGetCounter(const char* name) {
   const std::string_view counter = name;
   if (counter == "Violations") return ViolationCount();
   if (counter == "JournalLimit") return JournalLimit();
-  BoardLock lock;
+  std::lock_guard hold(g_board.lock);
   if (counter == "FramesDelivered") return g_board.framesDelivered;
   if (counter == "FramesSkipped") return g_board.framesSkipped;
   if (counter == "FramesAborted") return g_board.framesAborted;

@@ -214,7 +214,7 @@ extern "C" {
 
 int32_t MC_API McOpenDriver(void* reserved) {
   return RunEntry([&] {
-    BoardLock lock;
+    std::lock_guard hold(g_board.lock);
     int32_t status = kMcOk;
     if (g_board.driverOpen) {
       ViolationAdd("McOpenDriver while the driver is open");
@@ -233,7 +233,7 @@ int32_t MC_API McOpenDriver(void* reserved) {
 
 int32_t MC_API McCloseDriver(void) {
   return RunEntry([&] {
-    BoardLock lock;
+    std::lock_guard hold(g_board.lock);
     int32_t status = kMcOk;
     if (!g_board.driverOpen) {
       status = kMcNotOpen;
@@ -259,7 +259,7 @@ int32_t MC_API McCloseDriver(void) {
 
 int32_t MC_API McCreate(int32_t model, uint32_t* handle) {
   return RunEntry([&] {
-    BoardLock lock;
+    std::lock_guard hold(g_board.lock);
     int32_t status = kMcOk;
     if (!g_board.driverOpen) {
       status = kMcNotOpen;
@@ -278,7 +278,7 @@ int32_t MC_API McCreate(int32_t model, uint32_t* handle) {
 
 int32_t MC_API McCreateNm(const char* name, uint32_t* handle) {
   return RunEntry([&] {
-    BoardLock lock;
+    std::lock_guard hold(g_board.lock);
     int32_t status = kMcOk;
     if (!g_board.driverOpen) {
       status = kMcNotOpen;
@@ -302,7 +302,7 @@ int32_t MC_API McCreateNm(const char* name, uint32_t* handle) {
 
 int32_t MC_API McDelete(uint32_t handle) {
   return RunEntry([&] {
-    BoardLock lock;
+    std::lock_guard hold(g_board.lock);
     int32_t status = kMcOk;
     if (!g_board.driverOpen) {
       status = kMcNotOpen;
@@ -327,7 +327,7 @@ int32_t MC_API McDelete(uint32_t handle) {
 
 int32_t MC_API McStartAcq(void) {
   return RunEntry([&] {
-    BoardLock lock;
+    std::lock_guard hold(g_board.lock);
     int32_t status = kMcOk;
     if (!g_board.driverOpen) {
       status = kMcNotOpen;
@@ -344,7 +344,7 @@ int32_t MC_API McStartAcq(void) {
 
 int32_t MC_API McStopAcq(void) {
   return RunEntry([&] {
-    BoardLock lock;
+    std::lock_guard hold(g_board.lock);
     int32_t status = kMcOk;
     if (!g_board.driverOpen) {
       status = kMcNotOpen;
@@ -361,7 +361,7 @@ int32_t MC_API McStopAcq(void) {
 
 int32_t MC_API McSetParamInt(uint32_t handle, int32_t param, int32_t value) {
   return RunEntry([&] {
-    BoardLock lock;
+    std::lock_guard hold(g_board.lock);
     const int32_t status = SetValue("McSetParamInt", handle, param, value);
     Journal("McSetParamInt", Args({HandleName(handle), JournalHex(param), std::to_string(value)}), status);
     return status;
@@ -370,7 +370,7 @@ int32_t MC_API McSetParamInt(uint32_t handle, int32_t param, int32_t value) {
 
 int32_t MC_API McSetParamInst(uint32_t handle, int32_t param, uint32_t value) {
   return RunEntry([&] {
-    BoardLock lock;
+    std::lock_guard hold(g_board.lock);
     const int32_t status = SetValue("McSetParamInst", handle, param, static_cast<int32_t>(value));
     const std::string shown = IsAttachSlot(param) && value != 0 ? HandleName(value) : JournalAddress(value);
     Journal("McSetParamInst", Args({HandleName(handle), JournalHex(param), shown}), status);
@@ -380,7 +380,7 @@ int32_t MC_API McSetParamInst(uint32_t handle, int32_t param, uint32_t value) {
 
 int32_t MC_API McSetParamStr(uint32_t handle, int32_t param, const char* text) {
   return RunEntry([&] {
-    BoardLock lock;
+    std::lock_guard hold(g_board.lock);
     int32_t status = kMcOk;
     Channel* channel = FindChannel(handle);
     if (!g_board.driverOpen) {
@@ -404,7 +404,7 @@ int32_t MC_API McSetParamStr(uint32_t handle, int32_t param, const char* text) {
 
 int32_t MC_API McGetParamInt(uint32_t handle, int32_t param, int32_t* value) {
   return RunEntry([&] {
-    BoardLock lock;
+    std::lock_guard hold(g_board.lock);
     int32_t status;
     if (!g_board.driverOpen) {
       status = kMcNotOpen;
@@ -428,7 +428,7 @@ int32_t MC_API McGetParamInt(uint32_t handle, int32_t param, int32_t* value) {
 
 int32_t MC_API McGetParamStr(uint32_t handle, int32_t param, char* text, int32_t capacity) {
   return RunEntry([&] {
-    BoardLock lock;
+    std::lock_guard hold(g_board.lock);
     int32_t status = kMcOk;
     const std::string* source = nullptr;
     if (!g_board.driverOpen) {
@@ -458,7 +458,7 @@ int32_t MC_API McGetParamStr(uint32_t handle, int32_t param, char* text, int32_t
 
 int32_t MC_API McRegisterCallback(uint32_t handle, McCallback callback, uint32_t context) {
   return RunEntry([&] {
-    BoardLock lock;
+    std::lock_guard hold(g_board.lock);
     int32_t status = kMcOk;
     if (!g_board.driverOpen) {
       status = kMcNotOpen;

@@ -1,6 +1,7 @@
 #include "frame_thread.h"
 
 #include <climits>
+#include <mutex>
 
 #include "board_state.h"
 #include "journal.h"
@@ -9,7 +10,7 @@
 
 namespace {
 
-void Wait(DWORD ms) { SleepConditionVariableSRW(&g_board.wake, &g_board.lock, ms, 0); }
+void Wait(DWORD ms) { SleepConditionVariableSRW(&g_board.wake, g_board.lock.native(), ms, 0); }
 
 // The running sequence whose next frame is due first, or 0.
 uint32_t NextChannel(int64_t* due) {
@@ -42,9 +43,9 @@ void Signal(McCallback callback, McSignalInfo info) {
              std::to_string(info.signal) + ", " + HandleName(info.signalInfo) + ")");
   ++g_board.callbacksRunning;
   if (info.signal == kMcSignalFrameDone) g_board.lastSignalUs = NowUs();
-  ReleaseSRWLockExclusive(&g_board.lock);
+  g_board.lock.unlock();
   callback(&info);
-  AcquireSRWLockExclusive(&g_board.lock);
+  g_board.lock.lock();
   --g_board.callbacksRunning;
 }
 
@@ -85,14 +86,14 @@ void DeliverFrame(uint32_t handle) {
   ++g_board.fillsStarted;
   const std::shared_ptr<const PictureFrames> pictures = channel.pictures;  // lives through the fill
   const uint64_t shown = channel.picturesShown;
-  ReleaseSRWLockExclusive(&g_board.lock);
+  g_board.lock.unlock();
   if (pictures) {
     FillPictureFrame(*pictures, shown, frame, memory);
   } else {
     FillPattern(memory, frame, camera.width, camera.height, camera.bytesPerPixel);
   }
   if (fillDelayMs > 0) Sleep(fillDelayMs);
-  AcquireSRWLockExclusive(&g_board.lock);
+  g_board.lock.lock();
 
   Channel* now = FindChannel(handle);
   if (g_board.stopRequested || now == nullptr || now->sequence != sequence || FindBuffer(bufferHandle) == nullptr) {
@@ -115,25 +116,26 @@ void DeliverFrame(uint32_t handle) {
 }
 
 DWORD WINAPI FrameThread(void* module) {
-  AcquireSRWLockExclusive(&g_board.lock);
-  while (!g_board.stopRequested) {
-    int64_t due;
-    const uint32_t channel = NextChannel(&due);
-    if (channel == 0) {
-      Wait(INFINITE);
-      continue;
+  {
+    std::lock_guard hold(g_board.lock);
+    while (!g_board.stopRequested) {
+      int64_t due;
+      const uint32_t channel = NextChannel(&due);
+      if (channel == 0) {
+        Wait(INFINITE);
+        continue;
+      }
+      const int64_t now = NowUs();
+      if (due > now) {
+        // Condition waits count whole milliseconds: round up, and let later frames catch up on
+        // their own deadlines so the mean rate holds.
+        const int64_t ms = (due - now + 999) / 1000;
+        Wait(static_cast<DWORD>(ms < 1000 ? ms : 1000));
+        continue;
+      }
+      DeliverFrame(channel);
     }
-    const int64_t now = NowUs();
-    if (due > now) {
-      // Condition waits count whole milliseconds: round up, and let later frames catch up on
-      // their own deadlines so the mean rate holds.
-      const int64_t ms = (due - now + 999) / 1000;
-      Wait(static_cast<DWORD>(ms < 1000 ? ms : 1000));
-      continue;
-    }
-    DeliverFrame(channel);
   }
-  ReleaseSRWLockExclusive(&g_board.lock);
   // The thread holds its own reference to the board so that an unload while acquisition runs
   // cannot pull the code from under it.
   FreeLibraryAndExitThread(static_cast<HMODULE>(module), 0);
@@ -166,9 +168,9 @@ void StopFrameThread() {
   }
   g_board.joining = true;
   HANDLE thread = g_board.thread;
-  ReleaseSRWLockExclusive(&g_board.lock);
+  g_board.lock.unlock();
   WaitForSingleObject(thread, INFINITE);
-  AcquireSRWLockExclusive(&g_board.lock);
+  g_board.lock.lock();
   CloseHandle(thread);
   g_board.thread = nullptr;
   g_board.threadId = 0;

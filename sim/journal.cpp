@@ -33,27 +33,22 @@
 
 #include <cstdio>
 #include <deque>
+#include <mutex>
+
+#include "sync/srw_lock.h"
 
 namespace {
 
 constexpr size_t kViolationsKept = 1000;
 
 struct JournalState {
-  SRWLOCK lock = SRWLOCK_INIT;  // taken after g_board.lock when both are held
+  SrwLock lock;  // taken after g_board.lock when both are held
   std::deque<std::string> lines;
   size_t limit = 0;  // off until asked for
   std::deque<std::string> violations;
   int32_t violationCount = 0;
 };
 JournalState g_journal;
-
-class JournalLock {
- public:
-  JournalLock() { AcquireSRWLockExclusive(&g_journal.lock); }
-  ~JournalLock() { ReleaseSRWLockExclusive(&g_journal.lock); }
-  JournalLock(const JournalLock&) = delete;
-  JournalLock& operator=(const JournalLock&) = delete;
-};
 
 std::string Join(const std::deque<std::string>& lines) {
   std::string text;
@@ -67,51 +62,51 @@ std::string Join(const std::deque<std::string>& lines) {
 }  // namespace
 
 void JournalAdd(std::string line) {
-  JournalLock lock;
+  std::lock_guard hold(g_journal.lock);
   if (g_journal.limit == 0) return;
   while (g_journal.lines.size() >= g_journal.limit) g_journal.lines.pop_front();
   g_journal.lines.push_back(std::move(line));
 }
 
 std::string JournalText() {
-  JournalLock lock;
+  std::lock_guard hold(g_journal.lock);
   return Join(g_journal.lines);
 }
 
 void JournalClear() {
-  JournalLock lock;
+  std::lock_guard hold(g_journal.lock);
   std::deque<std::string>().swap(g_journal.lines);
 }
 
 void JournalSetLimit(int32_t lines) {
-  JournalLock lock;
+  std::lock_guard hold(g_journal.lock);
   g_journal.limit = static_cast<size_t>(lines);
   while (g_journal.lines.size() > g_journal.limit) g_journal.lines.pop_front();
 }
 
 int32_t JournalLimit() {
-  JournalLock lock;
+  std::lock_guard hold(g_journal.lock);
   return static_cast<int32_t>(g_journal.limit);
 }
 
 void ViolationAdd(std::string what) {
-  JournalLock lock;
+  std::lock_guard hold(g_journal.lock);
   ++g_journal.violationCount;
   if (g_journal.violations.size() < kViolationsKept) g_journal.violations.push_back(std::move(what));
 }
 
 std::string ViolationText() {
-  JournalLock lock;
+  std::lock_guard hold(g_journal.lock);
   return Join(g_journal.violations);
 }
 
 int32_t ViolationCount() {
-  JournalLock lock;
+  std::lock_guard hold(g_journal.lock);
   return g_journal.violationCount;
 }
 
 void ViolationClear() {
-  JournalLock lock;
+  std::lock_guard hold(g_journal.lock);
   g_journal.violations.clear();
   g_journal.violationCount = 0;
 }

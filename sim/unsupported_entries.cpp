@@ -10,7 +10,7 @@
 namespace {
 
 int32_t Unsupported(const char* entry, std::initializer_list<std::string> args) {
-  BoardLock lock;
+  std::lock_guard hold(g_board.lock);
   const int32_t status = g_board.driverOpen ? kMcNotSupported : kMcNotOpen;
   std::string line = std::string(entry) + "(";
   bool first = true;
@@ -23,7 +23,7 @@ int32_t Unsupported(const char* entry, std::initializer_list<std::string> args) 
 }
 
 std::string Name(uint32_t handle) {
-  BoardLock lock;
+  std::lock_guard hold(g_board.lock);
   return HandleName(handle);
 }
 
