@@ -15,7 +15,8 @@ char g_cameraFile[kCameraFileSize] = "A202k_P48SC.cam";
 
 namespace {
 
-// Every value read from the file lands here; a text read hands it back.
+// Every value read from the file lands here; a text read hands it back. Driver lock, as every
+// read is made under it.
 char g_readBuffer[kSettingsReadBufferSize];
 wchar_t g_wideReadBuffer[kSettingsReadBufferSize];
 

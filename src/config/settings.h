@@ -12,10 +12,18 @@ constexpr size_t kSettingsPathSize = kPathBytes;  // UTF-8, up to the system's l
 constexpr size_t kCameraFileSize = 256;        // 255 characters and the terminating zero
 constexpr size_t kSettingsReadBufferSize = 4000;
 
+// The settings' records. Every function here runs on an export's thread holding the driver lock
+// (driver/driver_lock.h): OpenDriver and CloseDriver through the channel's open and close, the
+// dialog's set-up and OK. So each field below is written and read under that lock only; no
+// other thread (the vendor's callback, the copy workers) touches them.
+
 // Where the settings live; empty until the first BuildSettingsPaths. The file is read and
 // written through the wide-character functions, so any folder name serves.
 struct SettingsContext {
-  char iniPath[kSettingsPathSize] = {};  // UTF-8: directory path + base name + ".ini" (settings_format.h)
+  // UTF-8: directory path + base name + ".ini" (settings_format.h). Written by
+  // BuildSettingsPaths (each open, or the first save or dialog before one), read by every read
+  // and write of the file; driver lock.
+  char iniPath[kSettingsPathSize] = {};
 };
 
 // A key's text in the file as this process last read or wrote it.
@@ -27,21 +35,29 @@ struct StoredValue {
 extern SettingsContext g_settings;
 
 // What the last read of the settings file could not use. A close saves around it, so that a
-// value the driver could not read or take stays in the file as the user left it.
+// value the driver could not read or take stays in the file as the user left it. Reset and
+// written by each read (LoadSettings, ReadSettingsOnce), read by SaveSettings; driver lock.
 struct SettingsReadState {
   bool done = false;            // the settings were read at least once since the DLL loaded
-  DWORD unreadableError = 0;    // nonzero: the file exists but could not be read (Windows error)
+  // Nonzero: the file exists but could not be read (Windows error). Cleared by
+  // AdoptSettingsInMemory, as is the next one: the user's OK writes over both.
+  DWORD unreadableError = 0;
   size_t refusedCameraLength = 0;  // nonzero: the stored "Camera File" was this long and refused
   // What the file held, so that a close writes no value another process or the user changed
-  // since; a value the user chose in the dialog (chosen) is written over it.
+  // since; a value the user chose in the dialog (chosen) is written over it. Also rewritten by
+  // each save that wrote the key.
   StoredValue storedCamera;
   StoredValue storedLogging;
-  bool chosen = false;          // the values in memory were accepted in the dialog and not yet saved
+  // The values in memory were accepted in the dialog and not yet saved: set by
+  // AdoptSettingsInMemory (the dialog's OK), cleared by the read and the save.
+  bool chosen = false;
 };
 
 extern SettingsReadState g_settingsRead;
 
-// The camera file handed to the channel; start value "A202k_P48SC.cam".
+// The camera file handed to the channel; start value "A202k_P48SC.cam". Written by the read and
+// by SetCameraFile (the dialog's OK), read by the channel's open, the save and the dialog's
+// set-up; driver lock.
 extern char g_cameraFile[kCameraFileSize];
 
 // Builds g_settings' INI path from the module's own file name.

@@ -20,7 +20,8 @@ using GetOpenFileNameFn = BOOL(WINAPI*)(OPENFILENAMEA*);
 // named mutex of the print spooler behind, so a host that loads and unloads the driver would
 // leak one handle per cycle). Once loaded it stays, for the life of the process: the user
 // opens the picker again and again, and releasing it at the driver's unload would mean
-// FreeLibrary under the loader lock.
+// FreeLibrary under the loader lock. Atomic, no lock: stored once by the first picker to load
+// it (compare-and-swap), loaded by every picker on whichever dialog's thread.
 std::atomic<HMODULE> g_commonDialogs{nullptr};
 
 GetOpenFileNameFn OpenFileDialog() {
@@ -38,12 +39,15 @@ GetOpenFileNameFn OpenFileDialog() {
 
 // The current directory is the process's, and the picker moves it to the folder being browsed:
 // the first picker to open notes it and pins the log there, the last one to close puts it back
-// and unpins the log. Two dialogs on two threads may each show a picker.
+// and unpins the log. Two dialogs on two threads may each show a picker, holding no driver lock
+// while it is up: every field is written and read under `lock`, by PickerOpening and
+// PickerClosed on those threads. Lock order: this lock, then the log's.
 struct PickerFolder {
   SrwLock lock;
-  int open = 0;                  // pickers shown now; the rest is written by the first of them
-  char previous[MAX_PATH] = {};  // the current directory before it
-  bool kept = false;             // `previous` holds it
+  int open = 0;                  // pickers shown now: raised by each opening, lowered by each close
+  char previous[MAX_PATH] = {};  // the current directory before them: written by the first opening,
+                                 // read by the last close
+  bool kept = false;             // `previous` holds it; written and read with it
 };
 
 PickerFolder g_pickerFolder;

@@ -18,13 +18,19 @@ constexpr const char kLogFileName[] = VQ_LOG_FILE_NAME;
 // The byte the line writers of all processes lock in turn: 2^62, beyond any log.
 constexpr DWORD kLineLockOffsetHigh = 0x40000000;
 
-// The log state. The flag is atomic because the vendor's callback thread reads it; `started`
-// and `startTick` are touched only under g_logLock.
+// The log state. Lines come from the exports' threads, the vendor's callback thread and the
+// dialog's file picker; all but the flag are touched only under g_logLock.
 struct LogState {
-  std::atomic<int32_t> loggingFlag{0};  // nonzero: lines are written
-  bool started = false;                 // the file was created since the last CloseLog
-  uint32_t startTick = 0;               // GetTickCount when the file was created
-  char pinnedPath[MAX_PATH] = {};       // the log's full path while pinned, else empty
+  // Nonzero: lines are written. Set by the settings' read and the dialog's OK (driver lock);
+  // read without a lock by every line, on any thread: atomic, release store, acquire load.
+  std::atomic<int32_t> loggingFlag{0};
+  // The file was created since the last CloseLog: set by the first line of a run, cleared by
+  // CloseLog; g_logLock.
+  bool started = false;
+  uint32_t startTick = 0;          // GetTickCount when the file was created, set with `started`; g_logLock
+  // The log's full path while pinned, else empty: written by PinLogFolder and UnpinLogFolder
+  // (the file picker), read by every line; g_logLock.
+  char pinnedPath[MAX_PATH] = {};
 };
 
 LogState g_log;
