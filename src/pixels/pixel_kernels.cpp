@@ -36,18 +36,20 @@ void ExchangeToRgbScalar(uint8_t* dst, const uint8_t* src, size_t pixels, size_t
 // 0.45 MB copied at half of memcpy's speed with streaming stores); once they evict each other,
 // streaming stores move a third less through memory: no read of the destination before it is
 // written. Each switch sits where the two crossed in the sweep of vorquill-bench (its `cached`
-// and `streaming` lines, medians of six runs; AMD EPYC, 1 MiB of L2 per core, 32 MiB of L3
-// shared with other processes). Block copies and 3 -> 3 crossed between 6.6 and 8.9 MB of
-// output, 13 to 18 MB of source and output, around half the last-level cache (at 6.6 MB
-// cached 0.99, 1.01, 1.10 for 1, 2, 3 bytes per pixel, streaming 0.93, 0.96, 0.93; at 8.9 MB
-// cached 1.02, 1.00, 1.04, streaming 1.07, 1.16, 1.05). 4 -> 3, whose source is a third larger
-// than its output, crossed between 0.8 and 1.1 MB of output, 1.9 to 2.6 MB together, around a
-// sixteenth of it (cached 0.84 both, streaming 0.80 and 0.86; from there to 9 MB streaming
-// 0.86 to 1.00, cached 0.78 to 0.90). The runs were noisy: at 6.6 MB of 4 -> 3 three of them
-// had cached stores ahead (0.85 against 0.77), the other three streaming ones (0.81 against
-// 1.39).
+// and `streaming` lines; AMD EPYC, 1 MiB of L2 per core, 32 MiB of L3 shared with other
+// processes, whose load moved the crossing from run to run).
+// - Block copies and 3 -> 3 crossed between 6.6 and 8.9 MB of output, 13 to 18 MB of source
+//   and output, around half the last-level cache (medians of six runs: at 6.6 MB cached 0.99,
+//   1.01, 1.10 for 1, 2, 3 bytes per pixel, streaming 0.93, 0.96, 0.93; at 8.9 MB cached 1.02,
+//   1.00, 1.04, streaming 1.07, 1.16, 1.05).
+// - 4 -> 3, whose source is a third larger than its output, crossed between 4.9 and 6.6 MB of
+//   output, 11.5 to 15.5 MB together, around three eighths of it (13 runs at 6.6 MB: streaming
+//   0.67 to 0.99, median 0.92, cached 0.62 to 0.96, median 0.84; seven at 4.9 MB: both 0.90 by
+//   median; from 1.1 to 3.6 MB cached 0.83 to 0.98 in five runs, streaming 0.63 to 1.03). The
+//   sixteenth used before, set from runs that had streaming ahead from 1.1 MB, left that band
+//   under 0.80 in four of those five.
 size_t StreamingThresholdBytes(size_t bytesPerPixel, size_t cacheBytes) {
-  return bytesPerPixel >= 4 ? cacheBytes / 16 : cacheBytes / 2;
+  return bytesPerPixel >= 4 ? cacheBytes / 8 * 3 : cacheBytes / 2;
 }
 
 StoreKind StoresFor(size_t bytesPerPixel, size_t pixels, size_t cacheBytes) {

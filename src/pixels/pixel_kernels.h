@@ -32,7 +32,7 @@ size_t LastLevelCacheBytes();
 
 // The stores the kernels use for a frame of `pixels` of `bytesPerPixel` (1 and 2: the block
 // copy; 3 or more: the colour path): streaming once its source and output together exceed
-// StreamingThresholdBytes: half the cache, or a sixteenth for four or more bytes per pixel.
+// StreamingThresholdBytes: half the cache, or three eighths for four or more bytes per pixel.
 size_t StreamingThresholdBytes(size_t bytesPerPixel, size_t cacheBytes = LastLevelCacheBytes());
 StoreKind StoresFor(size_t bytesPerPixel, size_t pixels,
                     size_t cacheBytes = LastLevelCacheBytes());

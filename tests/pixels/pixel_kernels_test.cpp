@@ -345,13 +345,13 @@ struct StoresCase {
 };
 
 // Streaming once source and output together exceed half the cache, here one of 32 MiB, for
-// block copies and three bytes per pixel; a sixteenth of it from four bytes per pixel on, whose
-// larger source leaves the cache sooner. Each case counts its own bytes: the source's bytes
+// block copies and three bytes per pixel; three eighths of it from four bytes per pixel on,
+// whose larger source leaves the cache sooner. Each case counts its own bytes: the source's bytes
 // per pixel and three (or, for block copies, the same) out.
 TEST(StoresFor, StreamsOnceTheFrameTakesItsShareOfTheCache) {
   constexpr size_t kCache = size_t{32} << 20;
   constexpr size_t kHalf = kCache / 2;
-  constexpr size_t kSixteenth = kCache / 16;
+  constexpr size_t kThreeEighths = kCache / 8 * 3;
   constexpr StoresCase kCases[] = {
       {1, 0, StoreKind::Cached},
       {1, kHalf / 2, StoreKind::Cached},
@@ -360,10 +360,11 @@ TEST(StoresFor, StreamsOnceTheFrameTakesItsShareOfTheCache) {
       {2, kHalf / 4 + 1, StoreKind::Streaming},
       {3, kHalf / 6, StoreKind::Cached},
       {3, kHalf / 6 + 1, StoreKind::Streaming},
-      {4, kSixteenth / 7, StoreKind::Cached},
-      {4, kSixteenth / 7 + 1, StoreKind::Streaming},
+      {4, kThreeEighths / 7, StoreKind::Cached},
+      {4, kThreeEighths / 7 + 1, StoreKind::Streaming},
       {4, kHalf / 7, StoreKind::Streaming},
-      {5, kSixteenth / 8 + 1, StoreKind::Streaming},  // more bytes per pixel stream as four do
+      {5, kThreeEighths / 8, StoreKind::Cached},  // more bytes per pixel count their own source
+      {5, kThreeEighths / 8 + 1, StoreKind::Streaming},
   };
   for (const StoresCase& c : kCases) {
     EXPECT_EQ(StoresFor(c.bytesPerPixel, c.pixels, kCache), c.expected)
