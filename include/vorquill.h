@@ -28,8 +28,9 @@
  *   GetFrameInfo, ReadFrame and GetDeviceName take one lock for their whole run, so a call
  *   waits while another thread's call runs: at most one Snapshot (300 ms) or one open or
  *   close. Waiting calls are served in the order they arrived, so a thread that loops
- *   Snapshot and ReadFrame holds another thread's call off only for the call it is in. Two OpenDrivers at once: one opens (0), the other then finds it open (1). A
- *   CloseDriver during another thread's Snapshot returns after that Snapshot; a ReadFrame
+ *   Snapshot and ReadFrame holds another thread's call off only for the call it is in. Two
+ *   OpenDrivers at once: one opens (0), the other then finds it open (1). A CloseDriver
+ *   during another thread's Snapshot returns after that Snapshot; a ReadFrame
  *   during a close returns 0 once the close is done. DeviceReady and DeviceError never wait,
  *   and neither do the identity queries. The configuration dialog waits for the user holding
  *   nothing: while it is up, other threads use the driver as usual; its OK waits like any
@@ -68,7 +69,8 @@
  *   d.GetFrameInfo(&w, &h, &bits, &depth);
  *   size = VqReadFrameBytes(&d);                // VQ_FRAME_BUFFER_BYTES(w, h, bits)
  *   buffer = malloc(size);
- *   d.Snapshot();                               // DeviceError() == VQ_ERROR_SNAPSHOT_TIMEOUT on time-out
+ *   d.Snapshot();                               // on a time-out DeviceError() is
+ *                                               // VQ_ERROR_SNAPSHOT_TIMEOUT
  *   n = d.ReadFrame(buffer);                    // bytes written, 0 when no frame yet
  *   if (d.ShowConfigForm(owner) == 1) {         // OK reopens on the chosen camera file:
  *     d.GetFrameInfo(&w, &h, &bits, &depth);    // the frame size may have changed
@@ -283,17 +285,18 @@ typedef BOOL(WINAPI* VqDllMainFn)(HINSTANCE module, DWORD reason, LPVOID reserve
 
    A frame the board is overwriting: the board fills its three buffers in turn, and each fill
    it begins takes the next one, also a fill it then drops because ASyncAbort, or a new
-   Snapshot or ASyncCapture, came while it ran (so the simulated board does). ReadFrame copies the buffer of the newest frame; it can
-   return a frame that mixes two only when the board begins a fill of that very buffer before
-   the copy ends, that is when the third fill begun since that frame's lands during the read:
-   right after two dropped fills (Snapshot, then two ASyncCapture + ASyncAbort that landed
-   while the board was filling, then ASyncCapture and ReadFrame while that grab runs), or when
-   two whole frames arrive during one read. When the board reports the copied buffer filled
-   again before the copy ends, ReadFrame copies the newest frame again (at most twice more),
-   so that read is whole. A fill still running when the copy ends cannot be seen through the
-   board's interface (it reports a buffer only once full): that read may mix two frames, and
-   nothing in the result says so. A host that aborts grabs and must never see a mixed frame
-   grabs with Snapshot, whose frame is complete before ReadFrame starts. */
+   Snapshot or ASyncCapture, came while it ran (so the simulated board does). ReadFrame copies
+   the buffer of the newest frame; it can return a frame that mixes two only when the board
+   begins a fill of that very buffer before the copy ends, that is when the third fill begun
+   since that frame's lands during the read: right after two dropped fills (Snapshot, then two
+   ASyncCapture + ASyncAbort that landed while the board was filling, then ASyncCapture and
+   ReadFrame while that grab runs), or when two whole frames arrive during one read. When the
+   board reports the copied buffer filled again before the copy ends, ReadFrame copies the
+   newest frame again (at most twice more), so that read is whole. A fill still running when
+   the copy ends cannot be seen through the board's interface (it reports a buffer only once
+   full): that read may mix two frames, and nothing in the result says so. A host that aborts
+   grabs and must never see a mixed frame grabs with Snapshot, whose frame is complete before
+   ReadFrame starts. */
 
 /* ---- Grabbing: open driver, otherwise these do nothing */
 
@@ -326,8 +329,9 @@ typedef BOOL(WINAPI* VqDllMainFn)(HINSTANCE module, DWORD reason, LPVOID reserve
    (or VqReadFrameBytes) and size the buffer again; until then a ReadFrame after a change of
    size returns 0 and writes nothing. While the dialog's file picker is open, the driver's log
    lines stay in the log of the folder that was current when it opened, although the picker
-   moves the current directory while it browses; it puts it back when it closes. Returns 1 after OK, 0 after Cancel, -1 when the dialog cannot be created. Any
-   state; last error otherwise unchanged. Before the first OpenDriver it reads the INI file
+   moves the current directory while it browses; it puts it back when it closes. Returns 1
+   after OK, 0 after Cancel, -1 when the dialog cannot be created. Any state; last error
+   otherwise unchanged. Before the first OpenDriver it reads the INI file
    itself, so it shows the stored settings (a fresh installation's: A202k_P48SC.cam, logging
    on) and OK without a change keeps them. When the INI file cannot be written (a read-only
    folder or file) OK still returns 1 and the choice is in force, but only until the process
