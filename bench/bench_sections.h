@@ -66,7 +66,7 @@ void RunKernelBench();
 void RunSweepBench();
 // The colour paths at a range of destination page offsets (offset_bench.cpp).
 void RunOffsetBench();
-// The split copy with 0 to 8 workers, and the workers' processor time while idle
+// The split copy with 0 to the most workers, and the workers' processor time while idle
 // (thread_bench.cpp).
 void RunThreadBench();
 // ReadFrame through the DLL's exports against the simulated board, and the time from the

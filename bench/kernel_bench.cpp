@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "pixels/copy_chunks.h"
+#include "acquisition/copy_chunks.h"
 #include "acquisition/parallel_copy.h"
 #include "pixels/pixel_kernels.h"
 #include "bench_buffers.h"

@@ -1,4 +1,4 @@
-// The frame read's copy split among 0 to 8 copy workers beside the calling thread, against
+// The frame read's copy split among 0 to the most copy workers beside the calling thread, against
 // memcpy and the single-thread copy of the same frame; and what idle workers cost.
 #include <windows.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "pixels/copy_chunks.h"
+#include "acquisition/copy_chunks.h"
 #include "acquisition/parallel_copy.h"
 #include "pixels/pixel_kernels.h"
 #include "bench_buffers.h"
@@ -15,8 +15,6 @@
 #include "bench_timing.h"
 
 namespace {
-
-constexpr int kMostWorkers = 8;
 
 constexpr FrameFormat kThreadFormats[] = {
     {2048, 1088, 3}, {2048, 1088, 4}, {1024, 2912, 3}, {1024, 2912, 4}, {2048, 2048, 3},
@@ -36,7 +34,7 @@ void BenchWorkers(const FrameFormat& format) {
   std::vector<Candidate> candidates = {{"memcpy", [=] { std::memcpy(dst, src, outBytes); }},
                                        SingleThreadKernel(format, dst, src)};
   std::vector<double> ratios;
-  for (int workers = 0; workers <= kMostWorkers; ++workers) {
+  for (int workers = 0; workers <= kMaxCopyWorkers; ++workers) {
     StopCopyWorkers();
     if (StartCopyWorkers(workers) != workers) {
       std::printf("    %d workers could not be started\n", workers);
@@ -77,7 +75,7 @@ void RunThreadBench() {
   for (const FrameFormat& format : kThreadFormats) BenchWorkers(format);
 
   StopCopyWorkers();
-  StartCopyWorkers(kMostWorkers);
+  StartCopyWorkers(kMaxCopyWorkers);
   const double before = ProcessSeconds();
   Sleep(2000);
   std::printf("Idle: %d workers and this thread asleep for 2 s used %.1f ms of processor time\n",

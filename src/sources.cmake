@@ -15,7 +15,7 @@ set(VQ_DRIVER_PORTABLE_SOURCES
   log/log_format.cpp
   config/settings_format.cpp
   dialog/file_filter.cpp
-  pixels/copy_chunks.cpp)
+  acquisition/copy_chunks.cpp)
 list(TRANSFORM VQ_DRIVER_PORTABLE_SOURCES PREPEND ${VQ_SRC_DIR}/)
 list(APPEND VQ_DRIVER_PORTABLE_SOURCES ${VQ_PIXEL_KERNEL_SOURCES})
 

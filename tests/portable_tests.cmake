@@ -7,7 +7,7 @@ set(VQ_DRIVER_PORTABLE_TESTS
   dialog/file_filter_test.cpp
   acquisition/frame_geometry_test.cpp
   pixels/pixel_kernels_test.cpp
-  pixels/copy_chunks_test.cpp
+  acquisition/copy_chunks_test.cpp
   reliability/tick_wrap_test.cpp)
 # vorquill-grab's picture writers, command line, summary figures, recording, the live view's
 # pixels, figures, histogram and zoom, and the decoder they use.

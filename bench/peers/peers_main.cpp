@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "pixels/copy_chunks.h"
+#include "acquisition/copy_chunks.h"
 #include "pixels/pixel_kernels.h"
 #include "bench_timing.h"
 

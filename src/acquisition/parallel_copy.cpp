@@ -7,15 +7,13 @@
 #include <atomic>
 #include <climits>
 
-#include "pixels/copy_chunks.h"
+#include "acquisition/copy_chunks.h"
 #include "pixels/pixel_kernels.h"
 
 namespace {
 
-constexpr int kMaxWorkers = 32;
-
 struct CopyWorkers {
-  HANDLE threads[kMaxWorkers] = {};  // the running workers; the driver lock
+  HANDLE threads[kMaxCopyWorkers] = {};  // the running workers; the driver lock
   int count = 0;                     // how many; the driver lock
   HANDLE wake = nullptr;             // one unit per worker woken; stale units only wake a
                                      // worker to find nothing to claim
@@ -81,10 +79,10 @@ int CopyWorkersForThisProcess() {
 }
 
 int StartCopyWorkers(int count) {
-  if (count > kMaxWorkers) count = kMaxWorkers;
+  if (count > kMaxCopyWorkers) count = kMaxCopyWorkers;
   if (count <= 0 || g_workers.count != 0) return g_workers.count;
   g_workers.wake = CreateSemaphoreA(nullptr, 0, LONG_MAX, nullptr);
-  g_workers.running = CreateSemaphoreA(nullptr, 0, kMaxWorkers, nullptr);
+  g_workers.running = CreateSemaphoreA(nullptr, 0, kMaxCopyWorkers, nullptr);
   if (g_workers.wake != nullptr && g_workers.running != nullptr) {
     for (int i = 0; i < count; ++i) {
       HANDLE thread = CreateThread(nullptr, 0, CopyWorkerMain, nullptr, 0, nullptr);

@@ -9,7 +9,7 @@
 // run on.
 int CopyWorkersForThisProcess();
 
-// Starts `count` workers and returns once each is running (its thread start, which clears the
+// Starts `count` workers (at most kMaxCopyWorkers) and returns once each is running (its thread start, which clears the
 // last error, is over); returns how many started. Expects none running. Under the driver lock,
 // never under the loader lock.
 int StartCopyWorkers(int count);

@@ -1,4 +1,4 @@
-// ReadFrame with 1 to 8 copy workers, whatever the machine: the frame reaches the host byte for
+// ReadFrame with 1 to the most copy workers, whatever the machine: the frame reaches the host byte for
 // byte as the calling thread alone copies it, either side of the size where the copy is split
 // and at odd sizes; the workers start and end without leaving a thread or a handle, and use no
 // processor while they wait.
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "acquisition/acquisition_state.h"
-#include "pixels/copy_chunks.h"
+#include "acquisition/copy_chunks.h"
 #include "acquisition/parallel_copy.h"
 #include "pixels/pixel_kernels.h"
 #include "driver/driver_state.h"
@@ -78,7 +78,7 @@ class SharedReadFrame : public ::testing::Test {
   std::vector<uint8_t> frame_;
 };
 
-TEST_F(SharedReadFrame, GivesTheBytesOfOneThreadWithOneToEightWorkers) {
+TEST_F(SharedReadFrame, GivesTheBytesOfOneThreadWithOneToTheMostWorkers) {
   // Lines of 1024 pixels around the split, and odd frames above it: their last chunk is short
   // and ends inside a pixel group of the kernels.
   const auto splitLines = static_cast<int32_t>(SplitOutputBytes() / (3 * 1024));
@@ -88,7 +88,7 @@ TEST_F(SharedReadFrame, GivesTheBytesOfOneThreadWithOneToEightWorkers) {
       {3001, 2999, 1},           {2047, 3001, 2},           {1024, splitLines + 1, 5},
   };
   std::mt19937 rng(24);
-  for (int workers = 1; workers <= 8; ++workers) {
+  for (int workers = 1; workers <= kMaxCopyWorkers; ++workers) {
     ASSERT_EQ(StartCopyWorkers(workers), workers);
     for (const Geometry& g : kGeometries) {
       SCOPED_TRACE(::testing::Message() << workers << " workers, " << g.width << " x " << g.height
@@ -108,7 +108,7 @@ TEST_F(SharedReadFrame, GivesTheBytesOfOneThreadWithOneToEightWorkers) {
 TEST_F(SharedReadFrame, WorkersComeAndGoWithoutATraceAndSleepWhileIdle) {
   const ProcessUsage before = MeasureProcessUsage();
   for (int i = 0; i < 200; ++i) {
-    ASSERT_EQ(StartCopyWorkers(1 + i % 8), 1 + i % 8);
+    ASSERT_EQ(StartCopyWorkers(1 + i % kMaxCopyWorkers), 1 + i % kMaxCopyWorkers);
     StopCopyWorkers();
   }
   const ProcessUsage after = MeasureProcessUsage();
@@ -116,8 +116,10 @@ TEST_F(SharedReadFrame, WorkersComeAndGoWithoutATraceAndSleepWhileIdle) {
   EXPECT_EQ(after.handles, before.handles) << DescribeChange(before, after);
   EXPECT_EQ(CopyWorkersRunning(), 0);
 
-  ASSERT_EQ(StartCopyWorkers(8), 8);
-  EXPECT_EQ(MeasureProcessUsage().threads, before.threads + 8);
+  // Asked for more than the cap, the start runs the cap's number: no more threads than the
+  // workers' record holds.
+  ASSERT_EQ(StartCopyWorkers(kMaxCopyWorkers + 5), kMaxCopyWorkers);
+  EXPECT_EQ(MeasureProcessUsage().threads, before.threads + kMaxCopyWorkers);
   const auto processSeconds = [] {
     FILETIME created, exited, kernel, user;
     GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
@@ -128,7 +130,7 @@ TEST_F(SharedReadFrame, WorkersComeAndGoWithoutATraceAndSleepWhileIdle) {
   };
   const double idleStart = processSeconds();
   Sleep(1000);
-  // Eight threads spinning would use 8 s; the bound is wide for a loaded machine's clock.
+  // Seven threads spinning would use 7 s; the bound is wide for a loaded machine's clock.
   EXPECT_LT(processSeconds() - idleStart, 0.2) << "the idle workers used the processor";
 }
 

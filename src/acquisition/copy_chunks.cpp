@@ -1,4 +1,4 @@
-#include "pixels/copy_chunks.h"
+#include "acquisition/copy_chunks.h"
 
 ChunkPlan PlanChunks(size_t units, size_t granule, size_t targetUnits) {
   if (units == 0) return {};
@@ -59,18 +59,10 @@ void CopyClaimedChunks(ChunkClaims& claims, const CopyJob& job) {
 
 namespace {
 
-// Measured with vorquill-bench's `threads` section on a shared 15-processor AMD EPYC, two runs
-// (ratios to one thread's copy of the same frame, median of 21 each): a 4096 x 3000 3 -> 3
-// frame 1.1 to 1.5 with one worker, 2.0 to 2.3 with two, 2.9 to 3.7 with seven, 3.6 to 4.0
-// with eight; 8192 x 4608 3.8 to 4.3 with four, 4.6 to 5.5 with seven, 4.1 to 6.0 with eight.
-// Seven workers, eight threads with the reading one, take most of what the memory gives and
-// leave the host's own threads room.
-constexpr int kMaxCopyWorkers = 7;
-// Below it waking the workers costs about what they win (ratios to one thread with 1 to 8
-// workers, two runs): 6.7 MB of output 0.78 to 1.79, 8.9 MB 0.94 to 1.43, 12.6 MB 1.08 to 2.43.
+// Below it, waking the workers costs about what they win (the threads table of
+// docs/performance.md).
 constexpr size_t kSplitOutputBytes = size_t{10} << 20;
-// A worker that is late costs at most the chunk it holds: 20 to 40 us of one thread's copy
-// beyond the cache (13 to 26 GB/s in the sweep).
+// A worker that is late costs at most the chunk it holds.
 constexpr size_t kChunkOutputBytes = size_t{512} << 10;
 
 }  // namespace

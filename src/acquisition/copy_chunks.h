@@ -1,6 +1,7 @@
 // A frame copy split into chunks that the calling thread and the copy workers take in turn:
-// the arithmetic of the split, the claims on the chunks of one copy, and what one chunk does.
-// Portable: the worker threads themselves are in parallel_copy.cpp.
+// the arithmetic of the split, the claims on the chunks of one copy, what one chunk does, and
+// the policy of how many workers an open driver runs and which copies it splits. Portable: the
+// worker threads themselves are in parallel_copy.cpp.
 #pragma once
 
 #include <atomic>
@@ -74,9 +75,14 @@ struct CopyJob {
 // Claims chunks of `job` and copies them until none is left; any thread.
 void CopyClaimedChunks(ChunkClaims& claims, const CopyJob& job);
 
+// The most copy workers an open driver runs, whatever the machine: with the reading thread they
+// take most of what the memory gives and leave the host's own threads room
+// (docs/performance.md, the threads table).
+inline constexpr int kMaxCopyWorkers = 7;
+
 // How many copy workers an open driver starts on a machine where this process may run on
-// `processors` logical processors, and whether it splits a copy that writes `outputBytes`.
-// The figures behind both are in copy_chunks.cpp.
+// `processors` logical processors (one fewer, none below four, at most kMaxCopyWorkers), and
+// whether it splits a copy that writes `outputBytes`.
 int CopyWorkersFor(int processors);
 bool SplitsCopy(size_t outputBytes);
 // The chunks a split copy of `units` takes: pixels of a colour frame, or bytes of a grey one.

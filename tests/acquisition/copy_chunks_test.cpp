@@ -1,7 +1,7 @@
 // The split of a frame copy into chunks, the claims on them, and the copy made by several
 // threads at once, byte for byte against the copy made by one. Also built with
 // ThreadSanitizer natively (tests/native), for the hand-off between the threads.
-#include "pixels/copy_chunks.h"
+#include "acquisition/copy_chunks.h"
 
 #include <gtest/gtest.h>
 
