@@ -19,6 +19,7 @@ constexpr Section kSections[] = {
     {"offsets", RunOffsetBench},
     {"sweep", RunSweepBench},
     {"threads", RunThreadBench},
+    {"machine", RunMachineBench},
 };
 
 }  // namespace

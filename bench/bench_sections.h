@@ -72,3 +72,6 @@ void RunThreadBench();
 // ReadFrame through the DLL's exports against the simulated board, and the time from the
 // board's callback to Snapshot's return (driver_bench.cpp).
 void RunDriverBench();
+// The processors, the kernel level, the last-level cache and memcpy's bandwidth beyond the
+// cache, for the line that names the machine above each measured table (machine_bench.cpp).
+void RunMachineBench();

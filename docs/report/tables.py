@@ -1,0 +1,391 @@
+"""The generators of the measured tables, one per table, and what they share.
+
+A generator is a function of a Context that returns the text of its block: a sentence or two on
+what was measured and how often, then the table. It registers itself with
+
+    @table("bench", "NAME")        # ./run bench report NAME
+    @table("stress", "NAME")       # ./run stress report NAME
+
+and the document holds the block `<!-- made by: ./run bench report NAME -->` ...
+`<!-- end made by -->` where its table goes. The Context runs what the generators measure with,
+once per report however many generators ask (context.bench, context.peers, context.ctest), and
+says what the machine is (context.machine_line, written above every table by report.py).
+
+To add a table: write a generator here, put its empty block in the document (report.py check
+then asks for it to be made), and run `./run bench report NAME`.
+"""
+
+import datetime
+import os
+import re
+import shlex
+import statistics
+import subprocess
+
+GENERATORS = {}
+
+
+def table(kind, name):
+    def register(function):
+        GENERATORS[(kind, name)] = function
+        return function
+    return register
+
+
+# ---- Running what is measured ----------------------------------------------------------------
+
+def runs_wanted(default):
+    """How many runs a generator takes the median of: its default, or VQ_REPORT_RUNS."""
+    text = os.environ.get("VQ_REPORT_RUNS", "")
+    return int(text) if text.isdigit() and int(text) > 0 else default
+
+
+class Context:
+    """The commands ./run hands over: VQ_REPORT_BENCH (vorquill-bench under Wine),
+    VQ_REPORT_PEERS (the native peers build) and VQ_REPORT_CTEST (ctest on the Wine build)."""
+
+    def __init__(self, root):
+        self.root = root
+        self._outputs = {}
+
+    def _command(self, variable):
+        text = os.environ.get(variable, "")
+        if not text:
+            raise SystemExit(f"{variable} is not set: run the report through ./run")
+        return shlex.split(text)
+
+    def _run(self, key, command, runs, env=None):
+        done = self._outputs.setdefault(key, [])
+        while len(done) < runs:
+            print(f"   run {len(done) + 1} of {runs}: {' '.join(command)}", flush=True)
+            result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                    text=True, errors="replace",
+                                    env=dict(os.environ, **(env or {})))
+            if result.returncode != 0:
+                raise SystemExit(f"{' '.join(command)} failed ({result.returncode}):\n"
+                                 f"{result.stdout[-3000:]}")
+            done.append(result.stdout)
+        return done[:runs]
+
+    def bench(self, section, runs=1):
+        """The output of `vorquill-bench SECTION`, `runs` times."""
+        return self._run(("bench", section), self._command("VQ_REPORT_BENCH") + [section], runs)
+
+    def peers(self, runs=1):
+        """The output of the native `vorquill-peers`, `runs` times."""
+        return self._run(("peers",), self._command("VQ_REPORT_PEERS"), runs)
+
+    def ctest(self, regex, env=None):
+        """The verbose output of ctest on the tests matching `regex`, once."""
+        key = ("ctest", regex, tuple(sorted((env or {}).items())))
+        return self._run(key, self._command("VQ_REPORT_CTEST") + ["-V", "-R", regex], 1, env)[0]
+
+    def machine_line(self):
+        """'DATE at commit C; the machine' for the line above each table."""
+        date = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
+        return f"{date} at commit {commit(self.root)}; {machine(self)}."
+
+
+def git(root, *args):
+    result = subprocess.run(["git", "-C", root] + list(args), stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, text=True)
+    return result.stdout.strip() if result.returncode == 0 else ""
+
+
+def commit(root):
+    head = git(root, "rev-parse", "--short", "HEAD") or "unknown"
+    # The documents themselves are what a report rewrites: other changes make it another build.
+    changed = [line for line in git(root, "status", "--porcelain", "--untracked-files=no").split("\n")
+               if line.strip() and not line.rstrip().endswith(".md")]
+    return head + (" with uncommitted changes" if changed else "")
+
+
+def read(path):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return f.read().strip()
+    except OSError:
+        return ""
+
+
+def size_text(size):
+    """'48K' or '32768K' as sysfs gives it, in KiB or MiB."""
+    match = re.match(r"^(\d+)K$", size)
+    if not match:
+        return size
+    kib = int(match.group(1))
+    return f"{kib // 1024} MiB" if kib % 1024 == 0 and kib >= 1024 else f"{kib} KiB"
+
+
+def caches():
+    """'L1d 48 KiB, L2 1 MiB per core, L3 32 MiB shared by 16' from the first processor's caches."""
+    base = "/sys/devices/system/cpu/cpu0/cache"
+    parts = []
+    try:
+        names = sorted(n for n in os.listdir(base) if n.startswith("index"))
+    except OSError:
+        return "caches unknown"
+    for name in names:
+        level = read(f"{base}/{name}/level")
+        kind = read(f"{base}/{name}/type")
+        if kind == "Instruction":
+            continue
+        shared = read(f"{base}/{name}/shared_cpu_list")
+        sharing = 0
+        for span in filter(None, shared.split(",")):
+            low, _, high = span.partition("-")
+            sharing += int(high or low) - int(low) + 1
+        label = f"L{level}" + ("d" if kind == "Data" else "")
+        where = "per core" if sharing <= 2 else f"shared by {sharing} processors"
+        parts.append(f"{label} {size_text(read(f'{base}/{name}/size'))} {where}")
+    return ", ".join(parts) or "caches unknown"
+
+
+def processor_name():
+    for line in read("/proc/cpuinfo").split("\n"):
+        if line.startswith("model name"):
+            return line.split(":", 1)[1].strip()
+    return "an unnamed processor"
+
+
+def machine(context):
+    """Processors, caches, memory bandwidth (vorquill-bench machine) and the system."""
+    allowed = len(os.sched_getaffinity(0))
+    total = os.cpu_count() or allowed
+    bench = context.bench("machine")[0]
+    bandwidth = re.search(r"^memcpy-bandwidth-gbps ([\d.]+)", bench, re.MULTILINE)
+    level = re.search(r"^kernel-level (\S+)", bench, re.MULTILINE)
+    system = read("/etc/debian_version")
+    wine = subprocess.run(["wine", "--version"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                          text=True).stdout.strip()
+    return (f"{allowed} of {total} logical processors of {processor_name()}"
+            f" ({level.group(1) if level else 'unknown'} kernels); {caches()}; "
+            f"memcpy beyond the cache {bandwidth.group(1) + ' GB/s' if bandwidth else 'not measured'}"
+            f" (vorquill-bench machine, under Wine); Debian {system or 'unknown'}, {wine or 'no Wine'}")
+
+
+# ---- Reading what was measured --------------------------------------------------------------
+
+FIGURE = re.compile(r"^(\S+) (\d+)x(\d+) (\d) (vector|page) ratio ([\d.]+)(?: threads (\d+))?$")
+
+
+def figures(outputs):
+    """{(name, width, height, bpp, layout): [ratio of each run]} and the threads of each, from
+    the lines `NAME WxH BPP LAYOUT ratio R [threads T]` of every run."""
+    ratios, threads = {}, {}
+    for output in outputs:
+        for line in output.split("\n"):
+            match = FIGURE.match(line.strip())
+            if not match:
+                continue
+            name, w, h, bpp, layout, ratio, t = match.groups()
+            key = (name, int(w), int(h), int(bpp), layout)
+            ratios.setdefault(key, []).append(float(ratio))
+            threads[key] = int(t) if t else 1
+    return ratios, threads
+
+
+def median(values):
+    return statistics.median(values) if values else None
+
+
+def ratio_text(values):
+    value = median(values)
+    return "" if value is None else f"{value:.2f}"
+
+
+def bpp_text(bpp):
+    return {1: "1", 2: "2"}.get(bpp, f"{bpp} → 3")
+
+
+def runs_text(runs):
+    return "one run" if runs == 1 else f"the median of {runs} runs"
+
+
+def markdown(header, rows):
+    lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+    lines += ["| " + " | ".join(row) + " |" for row in rows]
+    return "\n".join(lines)
+
+
+# ---- The tables ---------------------------------------------------------------------------
+
+@table("bench", "kernels")
+def kernels(context):
+    runs = runs_wanted(3)
+    ratios, threads = figures(context.bench("kernels", runs))
+    frames = sorted({(w, h, bpp) for (_, w, h, bpp, _) in ratios}, key=lambda f: (f[0] * f[1], f[2]))
+    columns = [("auto", "vector"), ("single", "vector"), ("auto", "page"), ("single", "page"),
+               ("ssse3", "vector"), ("ssse3", "page"), ("avx2", "vector"), ("avx2", "page")]
+    rows = []
+    for w, h, bpp in frames:
+        row = [f"{w}×{h}", bpp_text(bpp)]
+        for name, layout in columns:
+            key = (name, w, h, bpp, layout)
+            cell = ratio_text(ratios.get(key, []))
+            if name == "auto" and cell and threads.get(key, 1) > 1:
+                cell += f" ({threads[key]} threads)"
+            row.append(cell)
+        rows.append(row)
+    header = ["frame", "bytes per pixel"] + [f"{n}, {l}" for n, l in columns]
+    return (f"`vorquill-bench kernels`, {runs_text(runs)}; ratios to `memcpy` of the same "
+            "output bytes (a level the CPU lacks is left empty).\n\n" + markdown(header, rows))
+
+
+@table("bench", "sweep")
+def sweep(context):
+    runs = runs_wanted(1)
+    outputs = context.bench("sweep", runs)
+    ratios, threads = figures(outputs)
+    thresholds = dict(re.findall(r"^ (\d) byte\(s\) per pixel: streaming stores once source and "
+                                 r"output exceed ([\d.]+) MB", outputs[0], re.MULTILINE))
+    rows = []
+    for (name, w, h, bpp, layout) in sorted(ratios, key=lambda k: (k[3], k[1] * k[2])):
+        if name != "auto":
+            continue
+        out_mb = w * h * (bpp if bpp <= 2 else 3) / 1e6
+        cached = median(ratios.get(("cached", w, h, bpp, layout), []))
+        streaming = median(ratios.get(("streaming", w, h, bpp, layout), []))
+        source_and_output = w * h * (bpp + (bpp if bpp <= 2 else 3)) / 1e6
+        streams = source_and_output > float(thresholds.get(str(bpp), "inf"))
+        stores = "streaming" if streams else "cached"
+        rows.append([bpp_text(bpp), f"{out_mb:.2f}", stores,
+                     ratio_text(ratios[(name, w, h, bpp, layout)]) +
+                     (f" ({threads[(name, w, h, bpp, layout)]} threads)"
+                      if threads[(name, w, h, bpp, layout)] > 1 else ""),
+                     ratio_text(ratios.get(("single", w, h, bpp, layout), [])),
+                     f"{cached:.2f}" if cached is not None else "",
+                     f"{streaming:.2f}" if streaming is not None else ""])
+    limits = ", ".join(f"{bpp_text(int(b))}: {mb} MB" for b, mb in sorted(thresholds.items()))
+    return (f"`vorquill-bench sweep`, {runs_text(runs)}; ratios to `memcpy` of the same output "
+            "bytes into a `std::vector`. `auto` is the copy `ReadFrame` makes, on the stores "
+            "named, `single` the same on one thread, then one thread forced to each kind of "
+            f"store. Streaming stores from a source and output together of more than: {limits}."
+            "\n\n" + markdown(["bytes per pixel", "MB out", "stores", "auto", "single", "cached",
+                               "streaming"], rows))
+
+
+@table("bench", "threads")
+def threads_table(context):
+    runs = runs_wanted(2)
+    ratios, _ = figures(context.bench("threads", runs))
+    frames = []
+    for (name, w, h, bpp, _) in ratios:
+        if name.startswith("workers-") and (w, h, bpp) not in frames:
+            frames.append((w, h, bpp))
+    workers = sorted({int(n.split("-")[1]) for (n, *_rest) in ratios if n.startswith("workers-")})
+    rows = []
+    for w, h, bpp in frames:
+        single = median(ratios.get(("single", w, h, bpp, "vector"), []))
+        row = [f"{w}×{h}", bpp_text(bpp), f"{w * h * (bpp if bpp <= 2 else 3) / 1e6:.1f}"]
+        for n in workers:
+            split = median(ratios.get((f"workers-{n}", w, h, bpp, "vector"), []))
+            row.append("" if split is None else
+                       f"{split:.2f}" + (f" ({split / single:.2f})" if single else ""))
+        rows.append(row)
+    header = ["frame", "bytes per pixel", "MB out"] + [
+        f"{n} worker{'s' if n != 1 else ''}" for n in workers]
+    return (f"`vorquill-bench threads`, {runs_text(runs)}; the split copy's ratio to `memcpy` and, "
+            "in brackets, to the single-thread copy of the same run.\n\n" + markdown(header, rows))
+
+
+@table("bench", "peers")
+def peers(context):
+    runs = runs_wanted(2)
+    outputs = context.peers(runs)
+    ratios, threads = figures(outputs)
+    opencv = re.search(r"OpenCV's cvtColor \(its default, (\d+) threads\)", outputs[0])
+    frames = []
+    for (name, w, h, bpp, layout) in ratios:
+        if name == "single" and (layout, bpp, w, h) not in frames:
+            frames.append((layout, bpp, w, h))
+    rows = []
+    for layout, bpp, w, h in frames:
+        key = lambda n: (n, w, h, bpp, layout)  # noqa: E731
+        auto = ratio_text(ratios.get(key("auto"), []))
+        rows.append([f"{w}×{h}", bpp_text(bpp), layout, ratio_text(ratios.get(key("single"), [])),
+                     f"{auto} ({threads.get(key('auto'), 1)})" if auto else "",
+                     ratio_text(ratios.get(key("libyuv"), [])),
+                     ratio_text(ratios.get(key("opencv"), []))])
+    cv_threads = opencv.group(1) if opencv else "its default"
+    return (f"`vorquill-peers`, built natively by `./run bench --peers`, {runs_text(runs)}; "
+            "ratios to the native `memcpy`.\n\n" +
+            markdown(["frame", "bytes per pixel", "destination", "Vorquill, 1 thread",
+                      "Vorquill, as ReadFrame (threads)", "libyuv", f"OpenCV, {cv_threads} threads"],
+                     rows))
+
+
+@table("bench", "logging")
+def logging(context):
+    runs = runs_wanted(3)
+    times = {}  # (frame name, logging) -> [us per call]
+    order = []
+    for output in context.bench("driver", runs):
+        frame = None
+        in_logging = False
+        for line in output.split("\n"):
+            if line.startswith("ReadFrame with the driver's log on and off"):
+                in_logging = True
+                continue
+            if not in_logging:
+                continue
+            header = re.match(r"^  (.+): (\d+)x(\d+), (\d) byte\(s\) per pixel", line)
+            if header:
+                frame = (header.group(1), int(header.group(2)), int(header.group(3)),
+                         int(header.group(4)))
+                if frame not in order:
+                    order.append(frame)
+                continue
+            call = re.match(r"^\s+ReadFrame, logging (on|off)\s+([\d.]+) us per call", line)
+            if call and frame:
+                times.setdefault((frame, call.group(1)), []).append(float(call.group(2)))
+
+    def cell(values):
+        if not values:
+            return "did not open"
+        low, mid, high = min(values), median(values), max(values)
+        unit = (lambda us: f"{us / 1000:.2f} ms") if mid >= 1000 else (lambda us: f"{us:.1f} us")
+        return unit(mid) if len(values) == 1 else f"{unit(mid)} ({unit(low)} to {unit(high)})"
+
+    rows = [[f"{name}: {w}×{h}, {bpp} byte{'s' if bpp > 1 else ''} per pixel",
+             cell(times.get(((name, w, h, bpp), "off"), [])),
+             cell(times.get(((name, w, h, bpp), "on"), []))] for (name, w, h, bpp) in order]
+    return (f"`vorquill-bench driver`, {runs_text(runs)}" +
+            (", lowest to highest in brackets" if runs > 1 else "") +
+            "; time per `ReadFrame` through the exports against the simulated board.\n\n" +
+            markdown(["frame", "logging off", "logging on"], rows))
+
+
+FAIRNESS_CALLS = [
+    ("CloseLoggingOn", "`CloseDriver` returns", "on"),
+    ("CloseLoggingOff", "`CloseDriver` returns", "off"),
+    ("FrameInfoLoggingOn", "`GetFrameInfo` returns", "on"),
+    ("FrameInfoLoggingOff", "`GetFrameInfo` returns", "off"),
+    ("DialogLoggingOn", "the dialog is shown after `ShowConfigForm`", "on"),
+    ("DialogLoggingOff", "the dialog is shown after `ShowConfigForm`", "off"),
+    ("DialogIdle", "the dialog is shown, the driver idle", "on"),
+]
+
+
+@table("stress", "fairness")
+def fairness(context):
+    output = context.ctest("ReliabilityFairness", {"VQ_STRESS_CYCLES": "10000"})
+    found = {m.group(1): m.groups()[1:] for m in re.finditer(
+        r"fairness (\w+): median ([\d.]+) ms, worst ([\d.]+) ms over (\d+) tries, at most (\d+) "
+        r"loop calls", output)}
+    if not found:
+        raise SystemExit("ReliabilityFairness printed no figures:\n" + output[-3000:])
+    rows, tries = [], set()
+    for name, call, logging_state in FAIRNESS_CALLS:
+        if name not in found:
+            continue
+        med, worst, count, loop_calls = found[name]
+        tries.add(count)
+        rows.append([call, logging_state, f"{med} ms", f"{worst} ms",
+                     "—" if name.startswith("Dialog") else loop_calls])
+    rows += [[name, "", f"{v[0]} ms", f"{v[1]} ms", v[3]] for name, v in found.items()
+             if name not in {c[0] for c in FAIRNESS_CALLS}]
+    return (f"`ReliabilityFairness` with `VQ_STRESS_CYCLES=10000`: {' and '.join(sorted(tries))} "
+            "tries of each call.\n\n" +
+            markdown(["second thread's call", "logging", "median", "worst",
+                      "loop calls during the wait, at most"], rows))
