@@ -14,7 +14,7 @@ set(VQ_FUZZ_log_line_SOURCES ${VQ_ROOT}/src/log/log_format.cpp)
 # The options name picture types and display ranges: the whole of vorquill-grab's portable
 # part (tools/grab/sources.cmake, included first).
 set(VQ_FUZZ_grab_options_SOURCES ${VQ_GRAB_CORE_SOURCES})
-set(VQ_FUZZ_record_pattern_SOURCES ${VQ_ROOT}/tools/grab/numbered_name.cpp)
+set(VQ_FUZZ_record_pattern_SOURCES ${VQ_ROOT}/tools/grab/files/numbered_name.cpp)
 
 # A picture may decode to the 256 MiB the board keeps of one, beside the library's own working
 # buffer of at most that; the others allocate little.

@@ -1,6 +1,6 @@
 // The live window's pixels: every frame layout, display range and tint to B, G, R, 0 as a table,
 // and the rectangle that keeps the frame's aspect ratio in any window.
-#include "display_pixels.h"
+#include "live/display_pixels.h"
 
 #include <gtest/gtest.h>
 

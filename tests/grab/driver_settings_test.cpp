@@ -1,6 +1,6 @@
 // Whether the driver logs, read as the driver reads it: the settings file beside the DLL,
 // named after it in upper case, and its "Logging" number truncated toward zero.
-#include "driver_settings.h"
+#include "driver/driver_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // What the live window measures in a frame, as a table of small frames: the histogram bins,
 // the darkest, mean and brightest sample, the saturated pixels, and the status bar's text for
 // them and for one pixel.
-#include "frame_figures.h"
+#include "live/frame_figures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // What the grab loop hands the live window: the rate over the last second, and the newest
 // frame only, with every frame counted.
-#include "frame_slot.h"
+#include "live/frame_slot.h"
 
 #include <gtest/gtest.h>
 

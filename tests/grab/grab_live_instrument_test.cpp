@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "exit_codes.h"
+#include "cli/exit_codes.h"
 #include "grab_checks.h"
 #include "grab_process.h"
-#include "histogram_panel.h"
-#include "image_writer.h"
-#include "live_view.h"
+#include "live/histogram_panel.h"
+#include "live/live_view.h"
+#include "pictures/image_writer.h"
 #include "live_window_checks.h"
 #include "test_pattern.h"
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "display_pixels.h"
-#include "exit_codes.h"
+#include "cli/exit_codes.h"
+#include "live/display_pixels.h"
 #include "grab_checks.h"
 #include "grab_process.h"
-#include "live_view.h"
+#include "live/live_view.h"
 #include "live_window_checks.h"
 #include "test_pattern.h"
 

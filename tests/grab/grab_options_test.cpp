@@ -1,6 +1,6 @@
 // vorquill-grab's command line as a table: what each accepted line sets, and why each bad one
 // is refused (main turns every refusal into exit code 2).
-#include "grab_options.h"
+#include "cli/grab_options.h"
 
 #include <algorithm>
 
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "exit_codes.h"
+#include "cli/exit_codes.h"
 
 namespace {
 

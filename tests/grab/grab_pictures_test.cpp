@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "decoded_picture.h"
-#include "exit_codes.h"
+#include "cli/exit_codes.h"
 #include "grab_checks.h"
 #include "grab_process.h"
 #include "test_pattern.h"

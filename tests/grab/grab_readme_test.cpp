@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "exit_codes.h"
-#include "grab_options.h"
+#include "cli/exit_codes.h"
+#include "cli/grab_options.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "exit_codes.h"
+#include "cli/exit_codes.h"
 #include "expected_frame.h"
 #include "grab_checks.h"
 #include "grab_process.h"

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "dialog_search.h"
-#include "exit_codes.h"
+#include "cli/exit_codes.h"
 #include "grab_checks.h"
 #include "grab_process.h"
 #include "vorquill_loader.h"

@@ -1,5 +1,5 @@
 // The summary's figures: median and worst of the grab times.
-#include "grab_stats.h"
+#include "stats/grab_stats.h"
 
 #include <gtest/gtest.h>
 

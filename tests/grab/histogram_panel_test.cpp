@@ -1,6 +1,6 @@
 // The histogram panel's arithmetic and pixels: which bins each column shows, bar heights on
 // linear and logarithmic counts, grey and colour bars, and the display range's marks.
-#include "histogram_panel.h"
+#include "live/histogram_panel.h"
 
 #include <gtest/gtest.h>
 

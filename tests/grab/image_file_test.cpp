@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "image_writer.h"
+#include "pictures/image_writer.h"
 #include "temp_folder.h"
 
 namespace {

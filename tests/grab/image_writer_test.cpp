@@ -1,6 +1,6 @@
 // The picture writers: every format with grey 8-bit, grey 16-bit and colour frames, written and
 // read back, headers and every sample checked.
-#include "image_writer.h"
+#include "pictures/image_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "decoded_picture.h"
-#include "png_grey16.h"
+#include "pictures/png_grey16.h"
 
 namespace {
 

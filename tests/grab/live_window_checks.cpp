@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "live_view.h"
+#include "live/live_view.h"
 
 bool CaptureClient(HWND window, Capture* capture) {
   RECT client;

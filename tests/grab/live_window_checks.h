@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "view_transform.h"
+#include "live/view_transform.h"
 
 struct Rgb {
   int r, g, b;

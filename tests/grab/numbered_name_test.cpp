@@ -1,6 +1,6 @@
 // Numbered file names: the --record pattern as a table of accepted and refused patterns, and
 // the names saved beside --out.
-#include "numbered_name.h"
+#include "files/numbered_name.h"
 
 #include <gtest/gtest.h>
 

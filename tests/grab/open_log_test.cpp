@@ -1,6 +1,6 @@
 // Reading the driver's log after an open: which lines vorquill-grab quotes as the reason for a
 // failed open, and which as a step the board refused in an open that succeeded.
-#include "open_log.h"
+#include "driver/open_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // --record's writer: every frame offered becomes a whole numbered picture; frames the writer
 // cannot take in time are left out and counted; the first picture that cannot be written stops
 // the recording and leaves the earlier ones complete.
-#include "recorder.h"
+#include "recording/recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 
 #include "decoded_picture.h"
 #include "scratch_folder.h"
-#include "whole_file.h"
+#include "files/whole_file.h"
 
 namespace {
 

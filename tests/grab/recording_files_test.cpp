@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "earlier_run.h"
-#include "record_csv.h"
+#include "recording/earlier_run.h"
+#include "recording/record_csv.h"
 #include "scratch_folder.h"
-#include "second_stats.h"
+#include "stats/second_stats.h"
 
 namespace {
 

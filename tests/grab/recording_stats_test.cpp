@@ -1,5 +1,5 @@
 // The recording's figures: frames left out kept as ranges, and the summary's lines.
-#include "recording_stats.h"
+#include "stats/recording_stats.h"
 
 #include <gtest/gtest.h>
 

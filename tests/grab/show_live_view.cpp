@@ -12,7 +12,7 @@
 #include <string>
 
 #include "dialog_search.h"
-#include "live_view.h"
+#include "live/live_view.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "expected_frame.h"
-#include "recorder.h"
+#include "recording/recorder.h"
 #include "scratch_folder.h"
-#include "tiff_pages.h"
+#include "pictures/tiff_pages.h"
 #include "tiff_read.h"
 
 namespace {

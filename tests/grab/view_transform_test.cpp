@@ -1,7 +1,7 @@
 // Where the live window puts the frame, as tables of small frames in small areas: the frame
 // pixel under a screen pixel (fit, 1:1 and zoomed, with bands), what is copied where, panning
 // and clamping, zooming about the cursor and the client area's split.
-#include "view_transform.h"
+#include "live/view_transform.h"
 
 #include <gtest/gtest.h>
 

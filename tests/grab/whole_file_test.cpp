@@ -1,6 +1,6 @@
 // Files written whole: the target holds either its old bytes or all the new ones, and folders
 // for a recording are made and checked before the first frame.
-#include "whole_file.h"
+#include "files/whole_file.h"
 
 #include <gtest/gtest.h>
 

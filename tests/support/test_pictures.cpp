@@ -1,7 +1,7 @@
 #include "test_pictures.h"
 
-#include "image_writer.h"
-#include "stb_write.h"
+#include "pictures/image_writer.h"
+#include "pictures/stb_write.h"
 
 namespace {
 

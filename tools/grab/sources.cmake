@@ -2,28 +2,28 @@
 # pixels, figures, histogram and zoom), listed once for the program and for the native
 # sanitizer build (tests/native).
 set(VQ_GRAB_CORE_SOURCES
-  display_pixels.cpp
-  driver_settings.cpp
-  earlier_run.cpp
-  frame_figures.cpp
-  frame_queue.cpp
-  frame_slot.cpp
-  grab_options.cpp
-  grab_stats.cpp
-  histogram_panel.cpp
-  image_writer.cpp
-  numbered_name.cpp
-  open_log.cpp
-  output_file.cpp
-  png_grey16.cpp
-  recorder.cpp
-  record_csv.cpp
-  recording_stats.cpp
-  reserved_names.cpp
-  second_stats.cpp
-  stb_write.cpp
-  tiff_pages.cpp
-  tiff_stack.cpp
-  view_transform.cpp
-  whole_file.cpp)
+  cli/grab_options.cpp
+  driver/driver_settings.cpp
+  driver/open_log.cpp
+  files/numbered_name.cpp
+  files/output_file.cpp
+  files/reserved_names.cpp
+  files/whole_file.cpp
+  live/display_pixels.cpp
+  live/frame_figures.cpp
+  live/frame_slot.cpp
+  live/histogram_panel.cpp
+  live/view_transform.cpp
+  pictures/image_writer.cpp
+  pictures/png_grey16.cpp
+  pictures/stb_write.cpp
+  pictures/tiff_pages.cpp
+  recording/earlier_run.cpp
+  recording/frame_queue.cpp
+  recording/record_csv.cpp
+  recording/recorder.cpp
+  recording/tiff_stack.cpp
+  stats/grab_stats.cpp
+  stats/recording_stats.cpp
+  stats/second_stats.cpp)
 list(TRANSFORM VQ_GRAB_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

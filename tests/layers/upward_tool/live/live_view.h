@@ -1,0 +1,2 @@
+// The live window's header, for its sibling to include.
+#pragma once

@@ -1,0 +1,24 @@
+#include "driver/driver_exports.h"
+
+std::wstring DefaultDriverPath() {
+  std::wstring path(32768, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  path.resize(length < path.size() ? length : 0);
+  const size_t slash = path.find_last_of(L"\\/");
+  path = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+  return path + L"Vorquill.dll";
+}
+
+std::string FullPath(const std::string& path) {
+  char full[MAX_PATH] = {};
+  const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+  return length > 0 && length < MAX_PATH ? std::string(full, length) : path;
+}
+
+std::string CurrentFolder() {
+  char folder[MAX_PATH] = {};
+  const DWORD length = GetCurrentDirectoryA(MAX_PATH, folder);
+  std::string text(folder, length < MAX_PATH ? length : 0);
+  if (!text.empty() && text.back() != '\\') text += '\\';
+  return text;
+}

@@ -1,0 +1,57 @@
+// The bounded queue between the grab loop and the recording's writer threads. Buffers are
+// reused, so a steady recording allocates nothing per frame; a full queue refuses the frame at
+// once instead of making the grab wait (unless the push is told to wait).
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "recording/record_csv.h"
+
+struct QueuedFrame {
+  int64_t number = -1;
+  int64_t sequence = -1;  // position in the order frames left the queue, from 0
+  FrameTimes times;
+  std::vector<uint8_t> pixels;
+};
+
+class FrameQueue {
+ public:
+  FrameQueue(size_t frameBytes, size_t capacity);
+
+  // Copies frame `number` in. False, with nothing copied, when `capacity` frames wait already,
+  // when the queue is closed, or when no memory is left for another buffer.
+  // With `wait`, a full queue makes the call wait for room instead (false only once closed).
+  bool Push(const uint8_t* pixels, int64_t number, const FrameTimes& times, bool wait = false);
+
+  // Waits for the oldest frame and swaps it into `frame` (whose buffer goes back to the pool),
+  // numbering it in the order frames leave. False once the queue is closed and empty.
+  bool Pop(QueuedFrame* frame);
+
+  // No more pushes; Pop still hands out what is queued.
+  void Close();
+  // Closes and forgets every queued frame; returns them, without their pixels.
+  std::vector<QueuedFrame> Discard();
+
+  size_t capacity() const { return capacity_; }
+
+ private:
+  const size_t frameBytes_;
+  const size_t capacity_;
+  std::mutex lock_;
+  std::condition_variable ready_;
+  std::condition_variable room_;
+  std::deque<QueuedFrame> queued_;          // oldest first
+  std::vector<std::vector<uint8_t>> pool_;  // buffers ready for reuse
+  size_t reserved_ = 0;                     // pushes copying outside the lock
+  int64_t popped_ = 0;                      // frames handed out
+  bool closed_ = false;
+};
+
+// How many frames of `frameBytes` the recording may hold in memory: about 128 MB, at least 4
+// and at most 256 frames.
+size_t RecordQueueFrames(size_t frameBytes);

@@ -1,0 +1,138 @@
+#include "run/frame_outputs.h"
+
+#include <cstdio>
+#include <new>
+
+#include "cli/exit_codes.h"
+#include "recording/earlier_run.h"
+
+namespace {
+
+RecordPlan PlanOf(const GrabOptions& options, const FrameImage& layout) {
+  RecordPlan plan;
+  plan.name = options.recordName;
+  if (options.recordFormat == ImageFormat::kTiff) plan.stack = options.record;
+  plan.csv = RecordCsvName(options.recordName.prefix, plan.stack);
+  plan.queueFrames = RecordQueueFrames(FrameImageBytes(layout));
+  plan.writers = RecordWriterCount();
+  plan.noDrop = options.noDrop;
+  return plan;
+}
+
+}  // namespace
+
+bool FrameOutputs::CheckEarlierRun(const GrabOptions& options, int* code) {
+  if (options.record.empty()) return true;
+  const std::string stack = options.recordFormat == ImageFormat::kTiff ? options.record : std::string();
+  const std::vector<std::string> earlier =
+      FilesOfEarlierRun(options.recordName, stack, RecordCsvName(options.recordName.prefix, stack));
+  if (earlier.empty()) return true;
+  std::fflush(stdout);
+  std::string error;
+  if (!options.overwrite) {
+    std::fprintf(stderr,
+                 "vorquill-grab: --record %s: %s is there already (%zu file%s of an earlier run); nothing was "
+                 "grabbed.\n  Give another name, or add --overwrite to remove them first\n",
+                 options.record.c_str(), earlier.front().c_str(), earlier.size(), earlier.size() == 1 ? "" : "s");
+    *code = kExitWriteFailed;
+    return false;
+  }
+  if (!RemoveFiles(earlier, &error)) {
+    std::fprintf(stderr, "vorquill-grab: --record %s --overwrite: %s; nothing was grabbed\n", options.record.c_str(),
+                 error.c_str());
+    *code = kExitWriteFailed;
+    return false;
+  }
+  std::printf("Removed   %zu file%s of an earlier run (--overwrite)\n", earlier.size(), earlier.size() == 1 ? "" : "s");
+  return true;
+}
+
+bool FrameOutputs::Start(const GrabOptions& options, const FrameImage& layout, int* code) {
+  std::string error;
+  if (!options.record.empty()) {
+    pattern_ = options.record;
+    const RecordPlan plan = PlanOf(options, layout);
+    csvName_ = plan.csv;
+    recorder_ = std::make_unique<Recorder>(plan, layout);
+    if (!recorder_->Start(&error)) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "vorquill-grab: --record %s: %s\n", options.record.c_str(), error.c_str());
+      recorder_.reset();
+      *code = kExitRecordingStopped;
+      return false;
+    }
+  }
+  if (options.live) {
+    try {
+      live_ = std::make_unique<LiveView>(layout, NumberedBeside(options.out),
+                                         options.rangeFixed ? std::optional(options.range) : std::nullopt);
+    } catch (const std::bad_alloc&) {
+      error = "no memory for the live window's frame buffers";
+    }
+    if (!live_ || !live_->Start(&error)) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "vorquill-grab: %s\n", error.c_str());
+      live_.reset();
+      if (recorder_) recorder_->Finish();
+      *code = kExitFailure;
+      return false;
+    }
+  }
+  return true;
+}
+
+void FrameOutputs::Deliver(const uint8_t* pixels, int64_t number, double nowMs, const FrameTimes& times) {
+  if (live_) live_->slot().Publish(pixels, number, nowMs);
+  if (recorder_) recorder_->Offer(pixels, number, times);
+}
+
+void FrameOutputs::NoteTimeOut() {
+  if (live_) live_->slot().NoteTimeOut();
+}
+
+bool FrameOutputs::ShouldStop() {
+  if (live_ && live_->Closed()) return true;
+  if (!recorder_ || !recorder_->Stopped()) return false;
+  if (!live_) return true;
+  // With the window open the view goes on; the status bar says why the files stopped.
+  if (!stopShown_) {
+    live_->ShowMessage("The recording stopped: a picture could not be written");
+    stopShown_ = true;
+  }
+  return false;
+}
+
+void FrameOutputs::Finish() {
+  endedByUser_ = live_ && live_->Closed();
+  if (live_) saved_ = live_->Close();
+  if (recorder_) recording_ = recorder_->Finish();
+}
+
+std::string FrameOutputs::SummaryLines() const {
+  if (!recorder_) return std::string();
+  char line[512];
+  std::snprintf(line, sizeof line, "  %-16s  %s\n", "frame times", csvName_.c_str());
+  return FormatRecordingSummary(recording_, pattern_) + line;
+}
+
+void FrameOutputs::PrintResults() const {
+  for (const std::string& line : saved_) std::printf("Saved     %s\n", line.c_str());
+  if (!recorder_) return;
+  std::fflush(stdout);
+  if (recording_.stopped) {
+    std::fprintf(stderr,
+                 "vorquill-grab: the recording stopped: %s\n"
+                 "  the %lld pictures written before are complete\n",
+                 recording_.stopReason.c_str(), static_cast<long long>(recording_.written));
+  } else if (recording_.leftOut > 0) {
+    std::fprintf(stderr, "vorquill-grab: %lld frames were left out of the recording: the writers fell behind\n",
+                 static_cast<long long>(recording_.leftOut));
+  }
+}
+
+int FrameOutputs::ExitCode(int code) const {
+  if (!recorder_) return code;
+  if (recording_.stopped) return kExitRecordingStopped;
+  if (recording_.leftOut > 0 && (code == kExitSuccess || code == kExitTimeOuts)) return kExitFramesLeftOut;
+  return code;
+}

@@ -1,0 +1,427 @@
+// vorquill-grab: a command-line imaging host. It loads Vorquill.dll by path, resolves the
+// exports by name, grabs frames and saves the last one: what any host of the driver does.
+#include <windows.h>
+
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "cli/exit_codes.h"
+#include "cli/grab_options.h"
+#include "cli/status_line.h"
+#include "driver/board_search.h"
+#include "driver/driver_exports.h"
+#include "driver/driver_settings.h"
+#include "driver/open_log.h"
+#include "driver/settings_check.h"
+#include "files/whole_file.h"
+#include "live/desktop_check.h"
+#include "pictures/image_writer.h"
+#include "run/frame_outputs.h"
+#include "stats/clock_ms.h"
+#include "stats/grab_stats.h"
+#include "stats/second_stats.h"
+#include "vorquill_version.h"
+#include "vorquill.h"
+
+namespace {
+
+constexpr const char* kLogFileName = VQ_LOG_FILE_NAME;
+constexpr DWORD kAsyncWaitMs = 1000;  // an asynchronous grab still busy after this counts as a time-out
+// What the log costs, in the summary's line about it: every ReadFrame writes five lines, each
+// opening, appending to and closing the file.
+constexpr const char* kLoggingCost = "every ReadFrame appends five lines to it, which slows ReadFrame";
+
+struct Geometry {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t bitDepth = 0;
+  int32_t frameDepth = 0;
+};
+
+// The driver copies texts with fixed length and no terminator when they fill the buffer.
+std::string QueryText(VqTextQueryFn query) {
+  char text[257] = {};
+  query(text, 256);
+  return text;
+}
+
+void PrintIdentity(const DriverExports& driver) {
+  std::printf("Driver    %s\n", QueryText(driver.GetDriverName).c_str());
+  std::printf("Provider  %s\n", QueryText(driver.GetDriverProvider).c_str());
+  std::printf("Version   %s\n", QueryText(driver.GetDriverVersion).c_str());
+}
+
+// The driver's log in the current directory: written at every open while logging is on, so
+// with logging on it is this run's.
+bool ReadDriverLog(const DriverLogging& logging, std::string* path, std::string* text) {
+  *path = CurrentFolder() + kLogFileName;
+  if (!logging.on) return false;
+  std::FILE* file = std::fopen(path->c_str(), "rb");
+  if (file == nullptr) return false;
+  char chunk[4096];
+  text->clear();
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text->append(chunk, got);
+  std::fclose(file);
+  return true;
+}
+
+// `lead` starts the first line; `consequence` says what cannot be known without the log.
+void PrintLoggingOff(const DriverLogging& logging, const char* lead, const char* consequence) {
+  std::fprintf(stderr,
+               "%slogging is off (Logging=%s in %s),\n"
+               "  so %s; turn it on with \"vorquill-grab --config\" (Log On) or Logging=1 there\n",
+               lead, logging.value.c_str(), logging.settingsPath.c_str(), consequence);
+}
+
+// What the driver's log says about the failed open.
+void ReportOpenLog(const DriverLogging& logging) {
+  std::string log;
+  std::string text;
+  if (!ReadDriverLog(logging, &log, &text)) {
+    if (logging.on) {
+      std::fprintf(stderr, "  the driver's log %s cannot be read\n", log.c_str());
+    } else {
+      PrintLoggingOff(logging, "  ", "the driver wrote no " VQ_LOG_FILE_NAME " to say why");
+    }
+    return;
+  }
+  const std::vector<std::string> reasons = OpenFailureReasons(text);
+  std::fprintf(stderr, "  the driver's log says why: %s%s\n", log.c_str(), reasons.empty() ? "" : ":");
+  for (const std::string& line : reasons) std::fprintf(stderr, "    %s\n", line.c_str());
+}
+
+void ReportOpenFailure(const DriverExports& driver, const std::string& driverPath, int32_t result,
+                       const DriverLogging& logging) {
+  std::fflush(stdout);  // the lines printed so far come first in a log of both streams
+  std::fprintf(stderr, "vorquill-grab: OpenDriver failed (result %d, DeviceError %d)\n", static_cast<int>(result),
+               static_cast<int>(driver.DeviceError()));
+  ReportOpenLog(logging);
+  // The driver looks for the board library with this process's search, not in its own folder.
+  std::fputs(BoardLibraryNotFound(driverPath).c_str(), stderr);
+}
+
+// An open can succeed on the board's own settings after the board refused a step (a camera
+// file it does not know): the log is the only place that says so. Returns false when the run
+// must stop there.
+bool CheckRefusedSteps(const DriverLogging& logging, const GrabOptions& options, int32_t width, int32_t height,
+                       int32_t bitDepth) {
+  std::string log;
+  std::string text;
+  std::fflush(stdout);
+  if (!ReadDriverLog(logging, &log, &text)) {
+    if (!logging.on) {
+      PrintLoggingOff(logging, "vorquill-grab: note: ",
+                      "a step the board refuses (a camera file it does not\n  know) cannot be seen");
+    }
+    return true;
+  }
+  const std::vector<std::string> refused = RefusedSteps(text);
+  if (refused.empty()) return true;
+  const char* kind = options.allowRefused ? "warning" : "error";
+  for (const std::string& line : refused) {
+    const std::string value = RefusedValue(line);
+    std::fprintf(stderr, "vorquill-grab: %s: the board refused %s (%s: %s)\n", kind,
+                 value.empty() ? "a step of the open" : ("\"" + value + "\"").c_str(), kLogFileName, line.c_str());
+  }
+  std::fprintf(stderr, "  the board kept its previous camera: %d x %d pixels, %d bits per pixel\n",
+               static_cast<int>(width), static_cast<int>(height), static_cast<int>(bitDepth));
+  if (options.allowRefused) return true;
+  std::fprintf(stderr, "  nothing was grabbed; choose a camera file with \"vorquill-grab --config\", or add\n"
+                       "  --allow-refused to grab from the camera the board kept\n");
+  return false;
+}
+
+bool GeometryUsable(const Geometry& g) {
+  return g.width > 0 && g.height > 0 &&
+         ((g.frameDepth == 1 && (g.bitDepth == 8 || g.bitDepth == 16)) ||
+          (g.frameDepth == 3 && (g.bitDepth == 24 || g.bitDepth == 32)));
+}
+
+// What ReadFrame writes: colour frames always as 3-byte pixels.
+FrameImage ImageOfFrame(const Geometry& g, const uint8_t* pixels) {
+  FrameImage image;
+  image.width = g.width;
+  image.height = g.height;
+  image.channels = g.frameDepth == 3 ? 3 : 1;
+  image.bytesPerSample = g.frameDepth == 3 ? 1 : g.bitDepth / 8;
+  image.pixels = pixels;
+  return image;
+}
+
+// One grab by Snapshot, or by ASyncCapture and polling. Returns true when it timed out.
+bool GrabOne(const DriverExports& driver, bool async) {
+  if (!async) {
+    driver.Snapshot();
+    return driver.DeviceError() == VQ_ERROR_SNAPSHOT_TIMEOUT;
+  }
+  driver.ASyncCapture();
+  const DWORD start = GetTickCount();
+  while (driver.ASyncStatus() == VQ_ASYNC_GRABBING) {
+    if (GetTickCount() - start >= kAsyncWaitMs) {
+      driver.ASyncAbort();
+      return true;
+    }
+    Sleep(1);
+  }
+  return false;
+}
+
+// Grabs until `options.frames` grabs are made (0: until an output asks to stop); one line a
+// second to `perSecond` when given.
+void GrabFrames(const DriverExports& driver, const GrabOptions& options, uint8_t* buffer, GrabStats* stats,
+                FrameOutputs* outputs, std::FILE* perSecond) {
+  StatusLine status = StartStatusLine(options.quiet || perSecond == stdout);
+  SecondStats seconds;
+  if (perSecond != nullptr) std::fputs(SecondStats::Header(), perSecond);
+  const double runStart = NowMs();
+  int32_t grabs = 0;
+  for (; options.frames == 0 || grabs < options.frames; ++grabs) {
+    if (outputs->ShouldStop()) break;
+    const double grabStart = NowMs();
+    const bool timedOut = GrabOne(driver, options.async);
+    const double grabMs = NowMs() - grabStart;
+    NoteGrabTime(stats, grabMs);
+    int32_t bytes = 0;
+    if (timedOut) {
+      ++stats->timeOuts;
+      outputs->NoteTimeOut();
+    } else {
+      const double readStart = NowMs();
+      bytes = driver.ReadFrame(buffer);
+      const double readEnd = NowMs();
+      if (bytes > 0) {
+        ++stats->delivered;
+        stats->readBytes += static_cast<uint64_t>(bytes);
+        stats->readSeconds += (readEnd - readStart) / 1000.0;
+        const FrameTimes times{static_cast<int64_t>((readEnd - runStart) * 1000.0), grabMs};
+        outputs->Deliver(buffer, stats->delivered - 1, readEnd, times);
+      } else {
+        ++stats->emptyReads;
+      }
+    }
+    if (perSecond != nullptr) {
+      const std::string line =
+          seconds.Note(NowMs() - runStart, grabMs, bytes > 0 ? static_cast<uint64_t>(bytes) : 0, timedOut);
+      if (!line.empty()) {
+        std::fputs(line.c_str(), perSecond);
+        std::fflush(perSecond);
+      }
+    }
+    const double elapsed = (NowMs() - runStart) / 1000.0;
+    char of[16] = "";
+    if (options.frames > 0) std::snprintf(of, sizeof of, "/%d", static_cast<int>(options.frames));
+    char text[128];
+    std::snprintf(text, sizeof text, "frame %d%s  %.1f fps  time-outs %d", static_cast<int>(grabs + 1), of,
+                  elapsed > 0 ? (grabs + 1) / elapsed : 0.0, static_cast<int>(stats->timeOuts));
+    ShowStatus(&status, text);
+  }
+  if (perSecond != nullptr) std::fputs(seconds.Flush(NowMs() - runStart).c_str(), perSecond);
+  stats->requested = grabs;
+  EndStatusLine(&status);
+}
+
+void PrintGrabbing(const GrabOptions& options) {
+  std::string line = "Grabbing  ";
+  line += options.frames == 0 ? "until the window closes"
+                              : std::to_string(options.frames) + (options.frames == 1 ? " frame" : " frames");
+  line += options.async ? " with ASyncCapture / ASyncStatus" : " with Snapshot";
+  if (options.live) line += ", shown live";
+  if (!options.record.empty()) line += ", recorded to " + options.record;
+  if (options.noDrop) line += " (every frame, the grab waiting for the writers)";
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+// --out: the last frame that arrived. False when it could not be written.
+bool SaveLastFrame(const GrabOptions& options, const FrameImage& image, const GrabStats& stats) {
+  std::string error;
+  if (stats.delivered == 0) {
+    std::fprintf(stderr, "vorquill-grab: no frame was delivered, so %s was not written\n", options.out.c_str());
+    return true;
+  }
+  if (!WriteImageFile(options.out, image, &error)) {
+    std::fprintf(stderr, "vorquill-grab: %s\n", error.c_str());
+    return false;
+  }
+  const bool narrowed = image.bytesPerSample == 2 && options.outFormat == ImageFormat::kBmp;
+  std::printf("Saved     %s (%d x %d, %s, %d bits per sample%s)\n", FullPath(options.out).c_str(),
+              static_cast<int>(image.width), static_cast<int>(image.height), image.channels == 3 ? "RGB" : "grey",
+              narrowed ? 8 : 8 * static_cast<int>(image.bytesPerSample),
+              narrowed ? ", the high byte of each 16-bit sample" : "");
+  const uint64_t perFrame = stats.readBytes / static_cast<uint64_t>(stats.delivered);
+  if (static_cast<size_t>(perFrame) != FrameImageBytes(image)) {
+    std::fprintf(stderr, "vorquill-grab: warning: ReadFrame returned %llu bytes per frame, expected %zu\n",
+                 static_cast<unsigned long long>(perFrame), FrameImageBytes(image));
+  }
+  return true;
+}
+
+int RunConfig(const DriverExports& driver, const std::wstring& dllPath) {
+  if (std::string why; !DesktopAvailable(&why)) {
+    std::fprintf(stderr, "vorquill-grab: --config shows a dialog and needs a desktop (under Wine: an X display): %s\n", why.c_str());
+    return kExitFailure;
+  }
+  const std::wstring ini = DriverSettingsPathW(dllPath);
+  const SettingsFileState before = ReadSettingsFileState(ini);
+  const int32_t result = driver.ShowConfigForm(nullptr);
+  if (result == 1) {
+    const std::string reason = SettingsNotSavedReason(ini, before);
+    if (reason.empty()) {
+      std::printf("Configuration: OK, the settings are saved beside the driver\n");
+      return kExitSuccess;
+    }
+    std::printf("Configuration: OK, but the settings are not saved: %s\n", reason.c_str());
+    return kExitFailure;
+  }
+  if (result == 0) {
+    std::printf("Configuration: cancelled, nothing changed\n");
+    return kExitSuccess;
+  }
+  std::fprintf(stderr, "vorquill-grab: the configuration dialog could not be created (ShowConfigForm %d)\n",
+               static_cast<int>(result));
+  return kExitFailure;
+}
+
+// --stats FILE: the per-second lines' destination; stdout for "-".
+std::FILE* OpenStatsFile(const std::string& name, std::string* error) {
+  if (name.empty()) return nullptr;
+  std::FILE* file = name == "-" ? stdout : std::fopen(name.c_str(), "wb");
+  if (file == nullptr) {
+    *error = OpenFailure(name, true);
+    return nullptr;
+  }
+  return file;
+}
+
+int RunGrab(const DriverExports& driver, const std::string& driverPath, const GrabOptions& options,
+            const DriverLogging& logging) {
+  if (std::string why; options.live && !DesktopAvailable(&why)) {
+    std::fprintf(stderr, "vorquill-grab: --live shows a window and needs a desktop (under Wine: an X display): %s; nothing was grabbed\n",
+                 why.c_str());
+    return kExitFailure;
+  }
+  int code = kExitSuccess;
+  if (!FrameOutputs::CheckEarlierRun(options, &code)) return code;
+  PrintIdentity(driver);
+  const int32_t opened = driver.OpenDriver();
+  if (opened != 0) {
+    ReportOpenFailure(driver, driverPath, opened, logging);
+    return kExitOpenFailed;
+  }
+  Geometry g;
+  driver.GetFrameInfo(&g.width, &g.height, &g.bitDepth, &g.frameDepth);
+  std::printf("Board     %s\n", QueryText(driver.GetDeviceName).c_str());
+  std::printf("Frame     %d x %d pixels, %d bits per pixel, frame depth %d (%s)\n", static_cast<int>(g.width),
+              static_cast<int>(g.height), static_cast<int>(g.bitDepth), static_cast<int>(g.frameDepth),
+              g.frameDepth == 3 ? "colour, delivered as R G B" : "grey");
+  if (!CheckRefusedSteps(logging, options, g.width, g.height, g.bitDepth)) {
+    driver.CloseDriver();
+    return kExitStepRefused;
+  }
+  if (options.info) {
+    driver.CloseDriver();
+    return kExitSuccess;
+  }
+  if (!GeometryUsable(g)) {
+    std::fprintf(stderr, "vorquill-grab: the driver reports a frame geometry no host can use\n");
+    driver.CloseDriver();
+    return kExitFailure;
+  }
+  // The picture's type and folder are known now: a run never grabs for a picture it cannot write.
+  if (std::string error; !options.out.empty() && !CheckImageTarget(options.out, ImageOfFrame(g, nullptr), &error)) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "vorquill-grab: %s; nothing was grabbed\n", error.c_str());
+    driver.CloseDriver();
+    return kExitWriteFailed;
+  }
+  const size_t bufferBytes = VqReadFrameBytes(&driver);
+  std::vector<uint8_t> buffer;
+  try {
+    buffer.resize(bufferBytes);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "vorquill-grab: no memory for a frame buffer of %zu bytes\n", bufferBytes);
+    driver.CloseDriver();
+    return kExitFailure;
+  }
+  std::string statsError;
+  std::FILE* perSecond = OpenStatsFile(options.stats, &statsError);
+  if (!options.stats.empty() && perSecond == nullptr) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "vorquill-grab: --stats %s: %s; nothing was grabbed\n", options.stats.c_str(),
+                 statsError.c_str());
+    driver.CloseDriver();
+    return kExitWriteFailed;
+  }
+
+  FrameOutputs outputs;
+  if (!outputs.Start(options, ImageOfFrame(g, nullptr), &code)) {
+    driver.CloseDriver();
+    if (perSecond != nullptr && perSecond != stdout) std::fclose(perSecond);
+    return code;
+  }
+  PrintGrabbing(options);
+  GrabStats stats;
+  GrabFrames(driver, options, buffer.data(), &stats, &outputs, perSecond);
+  driver.CloseDriver();
+  if (perSecond != nullptr && perSecond != stdout && std::fclose(perSecond) != 0) {
+    std::fprintf(stderr, "vorquill-grab: --stats %s could not be written whole\n", options.stats.c_str());
+  }
+  outputs.Finish();
+  std::printf("%s%s", FormatSummary(stats, options.async).c_str(), outputs.SummaryLines().c_str());
+  outputs.PrintResults();
+
+  // A live run the user ended has done what was asked: its time-outs are in the window and
+  // the summary.
+  if (stats.delivered != stats.requested && !outputs.EndedByUser()) code = kExitTimeOuts;
+  if (!options.out.empty() && !SaveLastFrame(options, ImageOfFrame(g, buffer.data()), stats)) code = kExitWriteFailed;
+  if (logging.on) {
+    std::printf("Log       %s (logging is on: %s)\n", (CurrentFolder() + kLogFileName).c_str(), kLoggingCost);
+  }
+  if (code == kExitTimeOuts) {
+    std::fprintf(stderr, "vorquill-grab: %d of %d grabs delivered no frame\n",
+                 static_cast<int>(stats.requested - stats.delivered), static_cast<int>(stats.requested));
+  }
+  return outputs.ExitCode(code);
+}
+
+int PrintVersion(const DriverExports& driver, const std::string& dllPath) {
+  std::printf("vorquill-grab  %s\n", VQ_VERSION_TEXT);
+  std::printf("Driver         %s (%s)\n", QueryText(driver.GetDriverVersion).c_str(), dllPath.c_str());
+  return kExitSuccess;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  GrabOptions options;
+  std::string error;
+  if (!ParseGrabOptions(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "vorquill-grab: %s\nRun \"vorquill-grab --help\" for the options.\n", error.c_str());
+    return kExitBadArguments;
+  }
+  if (options.help) {
+    std::fputs(GrabUsageText().c_str(), stdout);
+    return kExitSuccess;
+  }
+  const std::wstring dllPath = options.dll.empty() ? DefaultDriverPath() : WidenAnsi(FullPath(options.dll));
+  DriverExports driver;
+  switch (VqLoadDriverW(&driver, dllPath.c_str())) {
+    case VQ_LOAD_NOT_LOADED:
+      std::fprintf(stderr, "vorquill-grab: %s\n", driver.message);
+      return kExitDllNotLoaded;
+    case VQ_LOAD_EXPORT_MISSING:
+      std::fprintf(stderr, "vorquill-grab: %s\n", driver.message);
+      return kExitExportMissing;
+    default:
+      break;
+  }
+  const std::string narrowPath = NarrowToAnsi(dllPath);
+  const int code = options.version ? PrintVersion(driver, narrowPath)
+                   : options.config  ? RunConfig(driver, dllPath)
+                                     : RunGrab(driver, narrowPath, options, ReadDriverLogging(Utf8Of(dllPath)));
+  std::fflush(stdout);
+  VqUnloadDriver(&driver);
+  return code;
+}
