@@ -255,9 +255,11 @@ typedef BOOL(WINAPI* VqDllMainFn)(HINSTANCE module, DWORD reason, LPVOID reserve
    pointer is skipped. Closed driver: writes nothing, last error unchanged.
    The geometry is the camera file's: it stays as it is from OpenDriver to CloseDriver, except
    that an OK in the configuration dialog reopens the channel on the chosen camera file and may
-   change it. Call GetFrameInfo again after every ShowConfigForm (or before each ReadFrame) and
-   size the buffer from it; that call is also what lets ReadFrame write again after a change
-   (see ReadFrame). */
+   change it, and so may an OpenDriver after a CloseDriver (another camera file chosen or
+   written into the settings file meanwhile). Call GetFrameInfo on the thread that reads, again
+   after every ShowConfigForm and OpenDriver (or before each ReadFrame), and size the buffer
+   from it: that call, with width, height and bit depth asked for, is what binds the thread to
+   the geometry its buffer is sized for (see ReadFrame). */
 
 /* int32_t ReadFrame(uint8_t* destination)
    Copies the newest frame into `destination`, which must hold VQ_FRAME_BUFFER_BYTES(width,
@@ -267,12 +269,18 @@ typedef BOOL(WINAPI* VqDllMainFn)(HINSTANCE module, DWORD reason, LPVOID reserve
    the frame size, or 3 x width x height for colour frames, and 0 when the driver is closed, no
    frame has arrived since the open, or `destination` is null. Always sets the last error to 0.
 
-   After a configuration dialog's OK that changed the frame geometry, ReadFrame writes nothing
-   and returns 0 until the host has called GetFrameInfo once (the log says "Read Refused  Frame
-   Size Changed" with the new width, height and bit depth): a buffer sized for the old frame is
-   never written past, even when the OK came on another thread between the host's GetFrameInfo
-   and its ReadFrame. A host that never shows the dialog, or whose OK keeps the geometry, sees
-   no change.
+   Each thread is bound to one frame geometry: the one its last GetFrameInfo delivered with
+   width, height and bit depth all asked for (a call with any of those three pointers null
+   binds nothing); a thread that never asked is bound, at its first ReadFrame, to the geometry
+   the process was last told. ReadFrame writes only while the frame geometry is the calling
+   thread's; otherwise it writes nothing and returns 0 (the log says "Read Refused  Frame Size
+   Changed" with the new width, height and bit depth). So a buffer sized for the old frame is
+   never written past, whatever changed the geometry (an OK in the configuration dialog,
+   open or closed, or a CloseDriver and an OpenDriver on another camera file) and whichever
+   other thread asked since. The one cost: a thread that reads and never asks again after a
+   change is refused until it does: call GetFrameInfo on the thread that reads. A host that
+   asks on its reading thread, or whose geometry never changes, sees no refusal; a process
+   that never calls GetFrameInfo at all is never refused (it sizes its buffers itself).
 
    "Newest" is the frame the board reported last, whenever it came: ReadFrame never waits and
    never uses a frame up. Called again without a grab in between it delivers the same frame
@@ -326,8 +334,8 @@ typedef BOOL(WINAPI* VqDllMainFn)(HINSTANCE module, DWORD reason, LPVOID reserve
    and log" above) and, while the driver is open, reopens the channel on the new camera file
    (last error VQ_ERROR_OPEN_FAILED if that reopen fails; the driver stays open until
    CloseDriver). The new camera file may have another frame size: after a 1, call GetFrameInfo
-   (or VqReadFrameBytes) and size the buffer again; until then a ReadFrame after a change of
-   size returns 0 and writes nothing. While the dialog's file picker is open, the driver's log
+   (or VqReadFrameBytes) on the thread that reads and size the buffer again; until then a
+   ReadFrame on that thread after a change of size returns 0 and writes nothing. While the dialog's file picker is open, the driver's log
    lines stay in the log of the folder that was current when it opened, although the picker
    moves the current directory while it browses; it puts it back when it closes. Returns 1
    after OK, 0 after Cancel, -1 when the dialog cannot be created. Any state; last error

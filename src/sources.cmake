@@ -24,6 +24,8 @@ set(VQ_DRIVER_WINDOWS_SOURCES
   driver/dll_main.cpp
   driver/identity.cpp
   driver/module_file.cpp
+  driver/process_exit.cpp
+  acquisition/thread_geometry.cpp
   log/log.cpp
   config/settings.cpp
   acquisition/acquisition_state.cpp

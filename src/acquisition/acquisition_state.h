@@ -28,9 +28,6 @@ struct AcquisitionState {
   int32_t frameHeight = 0;           // lines per frame; driver lock
   int32_t bytesPerPixel = 0;         // bytes per pixel; driver lock
   int32_t frameSize = 0;  // bytes per pixel x height x width, 0 when not allocated; driver lock
-  // Set by a restart that changed the geometry, cleared by GetFrameInfo: until the host has
-  // asked, its buffer may be sized for the old frame, so ReadFrame writes nothing. Driver lock.
-  bool geometryUnacknowledged = false;
   char deviceName[100] = {};  // board name, read at open (at most 16 bytes); driver lock
   int32_t lastReportedState = 0;     // channel state read by the previous ASyncStatus; driver lock
 

@@ -138,17 +138,11 @@ void CloseChannel() {
 bool RestartChannel() {
   // On the library as it is loaded and the settings in memory, which are not read back over
   // from the file; the close still saves them.
-  const int32_t width = g_acq.frameWidth, height = g_acq.frameHeight;
-  const int32_t bytesPerPixel = g_acq.bytesPerPixel;
   CloseChannel();
   const bool opened = OpenChannel();
   if (!opened) {
     CloseChannel();
     g_driver.lastError = VQ_ERROR_OPEN_FAILED;  // after the release, as for a failed OpenDriver
-  }
-  if (g_acq.frameWidth != width || g_acq.frameHeight != height ||
-      g_acq.bytesPerPixel != bytesPerPixel) {
-    g_acq.geometryUnacknowledged = true;
   }
   return opened;
 }

@@ -5,6 +5,7 @@
 #include "acquisition/frame_copy.h"
 #include "acquisition/frame_geometry.h"
 #include "acquisition/parallel_copy.h"
+#include "acquisition/thread_geometry.h"
 #include "driver/driver_lock.h"
 #include "driver/driver_state.h"
 #include "log/log.h"
@@ -27,6 +28,10 @@ FrameInfo ReportFrameInfo() {
   return info;
 }
 
+FrameGeometry CurrentGeometry() {
+  return FrameGeometry{g_acq.frameWidth, g_acq.frameHeight, g_acq.bytesPerPixel};
+}
+
 // Addresses are logged as signed 32-bit integers.
 int32_t AddressValue(const uint8_t* address) {
   return static_cast<int32_t>(reinterpret_cast<uintptr_t>(address));
@@ -43,7 +48,10 @@ extern "C" void VQ_CALL GetFrameInfo(int32_t* width, int32_t* height, int32_t* b
   if (height != nullptr) *height = info.height;
   if (bitDepth != nullptr) *bitDepth = info.bitDepth;
   if (frameDepth != nullptr) *frameDepth = info.frameDepth;
-  g_acq.geometryUnacknowledged = false;
+  // A call that told the thread what to size a buffer by binds it to that geometry.
+  if (width != nullptr && height != nullptr && bitDepth != nullptr) {
+    BindThreadGeometry(CurrentGeometry());
+  }
   g_driver.lastError = VQ_ERROR_NONE;
 }
 
@@ -51,9 +59,10 @@ extern "C" int32_t VQ_CALL ReadFrame(uint8_t* destination) {
   std::lock_guard hold(g_driverLock);
   g_driver.lastError = VQ_ERROR_NONE;
   if (!DriverIsOpen() || destination == nullptr) return 0;
-  if (g_acq.geometryUnacknowledged) {
-    // The dialog's OK changed the frame size since the host last asked: a buffer sized for the
-    // old frame must not be written past.
+  if (!ThreadMayRead(CurrentGeometry())) {
+    // The frame size changed since this thread last asked (the dialog's OK on any thread, a
+    // close and an open on another camera): a buffer sized for the old frame must not be
+    // written past.
     LogMessage("Read Refused  Frame Size Changed  %i  %i  %i", g_acq.frameWidth,
                g_acq.frameHeight, g_acq.bytesPerPixel * 8);
     return 0;

@@ -41,4 +41,41 @@ TEST(FrameDepth, GreyUpToTwoBytesColourAbove) {
   EXPECT_EQ(FrameDepthFor(4), 3);
 }
 
+// The numbers threads are bound by: one per geometry while it is remembered, and a forgotten
+// one finds nothing (so its thread is refused), never another geometry.
+TEST(GeometryBook, NumbersEachGeometryOnceAndForgetsTheOldestOnly) {
+  GeometryBook book;
+  const FrameGeometry grey{640, 480, 1}, colour{640, 480, 3}, wide{1280, 480, 1};
+  const uint32_t first = book.NumberOf(grey);
+  EXPECT_NE(first, 0u);
+  EXPECT_EQ(book.NumberOf(grey), first);
+  const uint32_t second = book.NumberOf(colour);
+  EXPECT_NE(second, first);
+  EXPECT_NE(book.NumberOf(wide), second);
+  FrameGeometry found;
+  ASSERT_TRUE(book.Find(first, &found));
+  EXPECT_EQ(found, grey);
+  ASSERT_TRUE(book.Find(second, &found));
+  EXPECT_EQ(found, colour);
+  EXPECT_FALSE(book.Find(0, &found)) << "0 stands for a thread not bound";
+  EXPECT_FALSE(book.Find(second + 1000, &found)) << "a number never given";
+
+  // Fill the book up with other geometries, up to the one that takes grey's place.
+  for (int32_t i = 4; i <= static_cast<int32_t>(GeometryBook::kCapacity); ++i) {
+    book.NumberOf(FrameGeometry{i, 7, 1});
+  }
+  ASSERT_TRUE(book.Find(first, &found)) << "still among the last kCapacity geometries";
+  EXPECT_EQ(book.NumberOf(grey), first);
+  book.NumberOf(FrameGeometry{999, 7, 1});
+  found = FrameGeometry{};
+  EXPECT_FALSE(book.Find(first, &found)) << "the oldest is forgotten";
+  EXPECT_EQ(found, FrameGeometry{}) << "a forgotten number yields nothing";
+  const uint32_t again = book.NumberOf(grey);
+  EXPECT_NE(again, first) << "entered again under a new number";
+  ASSERT_TRUE(book.Find(again, &found));
+  EXPECT_EQ(found, grey);
+  ASSERT_TRUE(book.Find(book.NumberOf(colour), &found));
+  EXPECT_EQ(found, colour);
+}
+
 }  // namespace

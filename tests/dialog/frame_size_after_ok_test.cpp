@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <ostream>
@@ -213,6 +216,185 @@ TEST_F(FrameSizeAfterOkTest, GrabThreadAndDialogRacingThroughCameraChangesNeverO
   std::printf("20 camera changes: %d frames read, %d reads refused after a change\n",
               tally.frames.load(), tally.refused.load());
   RecordProperty("refused", tally.refused.load());
+}
+
+// One host thread that runs the steps it is given, one at a time, each to its end before Do
+// returns: the thread a host reads frames on, which keeps what it was told between steps.
+class HostThread {
+ public:
+  HostThread() : thread_([this] { Serve(); }) {}
+  ~HostThread() {
+    Do(nullptr);
+    thread_.join();
+  }
+  HostThread(const HostThread&) = delete;
+  HostThread& operator=(const HostThread&) = delete;
+
+  // Runs `step` on the thread and waits for it; a null step ends the thread.
+  void Do(std::function<void()> step) {
+    std::unique_lock lock(mutex_);
+    step_ = std::move(step);
+    pending_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !pending_; });
+  }
+
+ private:
+  void Serve() {
+    for (;;) {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return pending_; });
+      std::function<void()> step = std::move(step_);
+      lock.unlock();
+      if (step) step();
+      lock.lock();
+      pending_ = false;
+      changed_.notify_all();
+      if (!step) return;
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::function<void()> step_;
+  bool pending_ = false;
+  std::thread thread_;
+};
+
+// How the geometry changes between the reading thread's question and its read.
+enum class Route {
+  OkOnAnotherThread,  // another thread's OK, and that thread asks afterwards
+  CloseEditOpen,      // a close, the settings file edited, an open, another thread asks
+  OkWhileClosed,      // OK while the driver is closed, then an open, another thread asks
+  NullPointers,       // the reading thread asks again, but with null pointers
+  NeverAskedReader,   // the reading thread never asked: bound at its first read to what the
+                      // process was told, and another thread's OK changes the camera
+};
+
+struct RouteCase {
+  const char* name;
+  Route route;
+  bool large;  // the new frames large enough for the copy threads to take part
+};
+
+void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
+
+class FrameSizeRouteTest : public FrameSizeAfterOkTest,
+                           public ::testing::WithParamInterface<RouteCase> {
+ protected:
+  std::string WriteCamera(const char* name, int32_t width, int32_t height, int32_t bytesPerPixel) {
+    const std::string path = folder_ / name;
+    EXPECT_TRUE(WriteWholeFile(path, "Width=" + std::to_string(width) + "\r\nHeight=" +
+                                         std::to_string(height) + "\r\nBytesPerPixel=" +
+                                         std::to_string(bytesPerPixel) + "\r\nFrameRate=200\r\n"));
+    return path;
+  }
+};
+
+// Every route that changes the frame geometry leaves a thread that sized its buffer for the old
+// one refused, whatever other threads asked meanwhile, with a guard page right after its
+// buffer; once that thread asks again it reads the new frames whole.
+TEST_P(FrameSizeRouteTest, AReadingThreadIsRefusedUntilItAsksItself) {
+  const RouteCase& c = GetParam();
+  // 640 x 480 grey, then 640 x 480 colour or 2560 x 2048 colour (15.7 MB, split when the
+  // driver runs copy threads).
+  const int32_t newWidth = c.large ? 2560 : 640, newHeight = c.large ? 2048 : 480;
+  const std::string oldCamera = WriteCamera("old.cam", 640, 480, 1);
+  const std::string newCamera = WriteCamera("new.cam", newWidth, newHeight, 3);
+  ASSERT_NO_FATAL_FAILURE(OpenOn(oldCamera));
+  const size_t oldBytes = 640u * 480u;
+  HostThread reader;
+
+  if (c.route == Route::NeverAskedReader) {
+    EXPECT_EQ(VqReadFrameBytes(driver_.operator->()), oldBytes);  // the main thread asks
+  } else {
+    reader.Do([&] { EXPECT_EQ(VqReadFrameBytes(driver_.operator->()), oldBytes); });
+  }
+  const GuardedBuffer old(oldBytes);
+  reader.Do([&] { ReadWholeFrame(old, 640, 480, 1); });
+
+  switch (c.route) {
+    case Route::OkOnAnotherThread:
+    case Route::NullPointers:
+    case Route::NeverAskedReader:
+      ASSERT_NO_FATAL_FAILURE(AcceptCamera(newCamera));
+      break;
+    case Route::CloseEditOpen:
+      EXPECT_EQ(driver_->CloseDriver(), 0);
+      ASSERT_TRUE(WriteSettingsFile(IniPath(), newCamera, "1"));
+      ASSERT_EQ(driver_->OpenDriver(), 0);
+      break;
+    case Route::OkWhileClosed:
+      EXPECT_EQ(driver_->CloseDriver(), 0);
+      ASSERT_NO_FATAL_FAILURE(AcceptCamera(newCamera));
+      ASSERT_EQ(driver_->OpenDriver(), 0);
+      break;
+  }
+  ASSERT_EQ(driver_->DeviceError(), VQ_ERROR_NONE) << "the reopen failed";
+  if (c.route == Route::NullPointers) {
+    reader.Do([&] {
+      int32_t width = 0, depth = 0;
+      driver_->GetFrameInfo(nullptr, nullptr, nullptr, nullptr);
+      driver_->GetFrameInfo(&width, nullptr, nullptr, &depth);
+      EXPECT_EQ(width, newWidth);
+      EXPECT_EQ(depth, 3);
+    });
+  } else {
+    // Another thread asks, as the header's example does after the dialog.
+    EXPECT_EQ(VqReadFrameBytes(driver_.operator->()), size_t(newWidth) * newHeight * 3);
+  }
+
+  // The thread reads on into a buffer of the size it was told.
+  const GuardedBuffer stale(oldBytes);
+  reader.Do([&] {
+    driver_->Snapshot();
+    ASSERT_EQ(driver_->DeviceError(), VQ_ERROR_NONE);
+    EXPECT_EQ(driver_->ReadFrame(stale.data()), 0);
+    EXPECT_EQ(driver_->ReadFrame(stale.data()), 0) << "refused until the thread asks";
+  });
+  EXPECT_TRUE(stale.Untouched());
+  const std::string refusal = "Read Refused  Frame Size Changed  " + std::to_string(newWidth) +
+                              "  " + std::to_string(newHeight) + "  24";
+  EXPECT_EQ(Count(LogMessages(LogPath()), refusal), 2u);
+
+  // The thread asks, sizes its buffer from the answer, and reads whole frames again.
+  reader.Do([&] {
+    const size_t newBytes = VqReadFrameBytes(driver_.operator->());
+    ASSERT_EQ(newBytes, size_t(newWidth) * newHeight * 3);
+    const GuardedBuffer sized(newBytes);
+    for (int i = 0; i < 2; ++i) ReadWholeFrame(sized, newWidth, newHeight, 3);
+  });
+  EXPECT_TRUE(board_.Violations().empty()) << board_.Violations().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, FrameSizeRouteTest,
+    ::testing::Values(RouteCase{"OkOnAnotherThread", Route::OkOnAnotherThread, false},
+                      RouteCase{"OkOnAnotherThreadLarge", Route::OkOnAnotherThread, true},
+                      RouteCase{"CloseEditOpen", Route::CloseEditOpen, false},
+                      RouteCase{"CloseEditOpenLarge", Route::CloseEditOpen, true},
+                      RouteCase{"OkWhileClosed", Route::OkWhileClosed, false},
+                      RouteCase{"OkWhileClosedLarge", Route::OkWhileClosed, true},
+                      RouteCase{"NullPointers", Route::NullPointers, false},
+                      RouteCase{"NullPointersLarge", Route::NullPointers, true},
+                      RouteCase{"NeverAskedReader", Route::NeverAskedReader, false},
+                      RouteCase{"NeverAskedReaderLarge", Route::NeverAskedReader, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A host that never calls GetFrameInfo at all reads whatever the camera gives: it sizes its
+// buffer by other means, and nothing is held against it.
+TEST_F(FrameSizeAfterOkTest, AProcessThatNeverAsksIsNeverRefused) {
+  const std::string path = folder_ / "colour.cam";
+  ASSERT_TRUE(WriteWholeFile(path, "Width=320\r\nHeight=240\r\nBytesPerPixel=3\r\n"));
+  ASSERT_NO_FATAL_FAILURE(OpenOn(BoardCamera("Mono8_640x480.cam")));
+  HostThread reader;
+  const GuardedBuffer grey(640 * 480);
+  reader.Do([&] { ReadWholeFrame(grey, 640, 480, 1); });
+  ASSERT_NO_FATAL_FAILURE(AcceptCamera(path));
+  const GuardedBuffer colour(320 * 240 * 3);
+  reader.Do([&] { ReadWholeFrame(colour, 320, 240, 3); });
+  ReadWholeFrame(colour, 320, 240, 3);
+  EXPECT_EQ(Count(LogMessages(LogPath()), "Read Refused"), 0u);
 }
 
 }  // namespace
