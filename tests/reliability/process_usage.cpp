@@ -109,6 +109,7 @@ std::string ExpectNothingLeftBehind(const ProcessUsage& before, const ProcessUsa
   EXPECT_LE(after.privateBytes - before.privateBytes, kPrivateBytesMargin) << change;
   EXPECT_LE(after.handles - before.handles, kHandleMargin) << change;
   EXPECT_LE(after.threads - before.threads, kThreadMargin) << change;
-  EXPECT_EQ(after.firstFreeTlsSlot, before.firstFreeTlsSlot) << change;
+  // Lower is fine: a driver loaded at `before` holds a slot that its unload gave back.
+  EXPECT_LE(after.firstFreeTlsSlot, before.firstFreeTlsSlot) << change;
   return change;
 }
