@@ -102,7 +102,7 @@ TEST_F(Grab, AbortDropsTheFrameInProgress) {
   driver_->ASyncAbort();
   EXPECT_EQ(driver_->DeviceError(), 0);
   EXPECT_EQ(driver_->ASyncStatus(), 0);
-  Sleep(300);
+  Sleep(300);  // past the 200 ms the frame would have taken: no event can say it never came
   EXPECT_EQ(board_.Counter("FramesDelivered"), 0);
   EXPECT_TRUE(LinesMatch(board_.Journal(), {"McSetParamInt(channel#1, 0x5C000, 1) -> 0",
                                             "McSetParamInt(channel#1, 0x3C000, 2) -> 0",

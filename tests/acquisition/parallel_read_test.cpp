@@ -129,7 +129,7 @@ TEST_F(SharedReadFrame, WorkersComeAndGoWithoutATraceAndSleepWhileIdle) {
     return value(kernel) + value(user);
   };
   const double idleStart = processSeconds();
-  Sleep(1000);
+  Sleep(1000);  // the processor time of a second of idling is what is measured
   // Seven threads spinning would use 7 s; the bound is wide for a loaded machine's clock.
   EXPECT_LT(processSeconds() - idleStart, 0.2) << "the idle workers used the processor";
 }

@@ -13,6 +13,7 @@
 #include "dialog_search.h"
 #include "log_file.h"
 #include "vorquill.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -52,7 +53,9 @@ TEST_F(DialogThreadsTest, LinesWhileThePickerBrowsesStayInTheLogsFolder) {
     browsed = BrowsePickerTo(picker, elsewhere);
     folderWhileBrowsing = CurrentFolder();
     const size_t before = LinesIn(LogPath());
-    Sleep(1000);
+    // The continuous grab logs its frames: ten lines come, unless they go to the folder the
+    // picker shows.
+    WaitUntil([&] { return LinesIn(LogPath()) - before >= 10; });
     linesWhileBrowsing = LinesIn(LogPath()) - before;
     EXPECT_TRUE(CancelPicker(picker));
     Click(dialog, IDCANCEL);

@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "driver/ticket_lock.h"
+#include "wait_until.h"
 
 namespace {
 
 // Waits until `drawn` tickets are out: the caller behind the last one is in the queue.
 void AwaitTickets(TicketLock& lock, uint32_t drawn) {
-  while (lock.TicketsDrawn() < drawn) Sleep(1);
+  ASSERT_TRUE(WaitUntil([&] { return lock.TicketsDrawn() >= drawn; })) << "a caller drew no ticket";
 }
 
 // Five threads line up behind the holder, one after the other. The holder then releases and

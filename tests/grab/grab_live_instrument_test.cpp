@@ -277,10 +277,12 @@ TEST(GrabLivePause, KeepsThePictureWhileTheCountGrowsAndSavesIt) {
     WaitForFrames(window, 3);
     Key(window, 'P');
     paused = FiguresSay(window, "paused");
-    Sleep(300);  // a draw under way when P came is on screen by now
+    // The window drew its last frame before it took the P, but the X server puts another
+    // process's drawing on the screen in its own time, with nothing a test can wait for.
+    Sleep(300);
     const std::vector<uint32_t> frozen = Picture(window);
     pausedAt = FramesInTitle(window);
-    Sleep(1500);
+    WaitForFrames(window, pausedAt + 5);  // the grab goes on meanwhile
     later = FramesInTitle(window);
     same = !frozen.empty() && Picture(window) == frozen;
     Key(window, VK_SPACE);

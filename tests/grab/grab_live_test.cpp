@@ -18,6 +18,7 @@
 #include "live/live_view.h"
 #include "live_window_checks.h"
 #include "test_pattern.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -215,7 +216,8 @@ TEST_P(GrabLiveSaveTest, SavesTheFrameShownAndSaysSo) {
     HWND window = WaitForProcessWindow(processId, kLiveWindowClass, kLiveTitlePrefix, 30000);
     if (window == nullptr) return;
     WaitForFrames(window, 3);
-    Sleep(300);
+    // A frame to save: the window has shown one once its figures line has the frame's figures.
+    WaitUntil([&] { return FiguresLine(window).find("mean ") != std::string::npos; });
     PostMessageA(window, WM_KEYDOWN, c.key, 0);
     for (int i = 0; i < 500 && MessageLine(window).rfind("Saved ", 0) != 0; ++i) Sleep(10);
     status = MessageLine(window);

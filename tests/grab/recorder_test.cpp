@@ -18,6 +18,7 @@
 
 #include "decoded_picture.h"
 #include "scratch_folder.h"
+#include "wait_until.h"
 #include "files/whole_file.h"
 
 namespace {
@@ -255,9 +256,11 @@ TEST(RecorderPool, NoDropWaitsInsteadOfLeavingFramesOut) {
     for (int64_t n = 0; n < 10; ++n, ++offered) recorder.Offer(FrameBytes(layout, n).data(), n);
   });
   ASSERT_TRUE(held.WaitEntered());
-  // Frame 0 is held in the writer, 1 and 2 fill the queue: the grab waits at frame 3.
+  // Frame 0 is held in the writer, 1 and 2 fill the queue: the grab waits at frame 3, and
+  // stays there through a quiet window (no event can say that it does not go on).
+  EXPECT_TRUE(WaitUntil([&] { return offered.load() >= 3; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_LE(offered.load(), 3);
+  EXPECT_EQ(offered.load(), 3);
   held.Release();
   grab.join();
   const RecordingStats stats = recorder.Finish();

@@ -12,6 +12,7 @@
 #include "acquisition/parallel_copy.h"
 #include "process_usage.h"
 #include "reliability_fixture.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST_F(ReliabilityCopyWorkers, ReadsRacingCloseDriverEndCleanly) {
         if (bytes != kLargeFrameOutput && bytes != 0) wrong = true;  // 0 once closed
       }
     });
-    Sleep(round % 3 * 5);
+    Sleep(round % 3 * 5);  // the close 0, 5 or 10 ms into the reads: the offset is the point
     EXPECT_EQ((*driver_)->CloseDriver(), 0);
     reader.join();
     EXPECT_FALSE(wrong) << "a read returned neither the frame nor 0";
@@ -65,12 +66,16 @@ TEST_F(ReliabilityCopyWorkers, EarlyUnloadKeepsTheWorkersUntilTheClose) {
   const ProcessUsage before = MeasureProcessUsage();
   ASSERT_EQ((*driver_)->OpenDriver(), 0);
   (*driver_)->ASyncCapture();
-  Sleep(100);
+  // A continuous grab stays grabbing: the board says when a frame's callback has returned.
+  EXPECT_TRUE(WaitUntil([] { return LoadedBoardCounter("FramesSignalled") >= 1; })) << "no frame came";
   std::vector<uint8_t> frame(kLargeFrameOutput);
   EXPECT_EQ((*driver_)->ReadFrame(frame.data()), kLargeFrameOutput);
   driver_->Unload();  // FreeLibrary, no CloseDriver, the workers running
   EXPECT_NE(GetModuleHandleA(path.c_str()), nullptr) << "the open driver was unloaded";
-  Sleep(100);
+  // The stream goes on into the driver the host let go of.
+  const int32_t delivered = LoadedBoardCounter("FramesDelivered");
+  EXPECT_TRUE(WaitUntil([&] { return LoadedBoardCounter("FramesDelivered") >= delivered + 2; }))
+      << "the stream stopped at the early unload";
 
   VqDriver again{};
   ASSERT_EQ(VqLoadDriver(&again, path.c_str()), VQ_LOAD_OK) << again.message;

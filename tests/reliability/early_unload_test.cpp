@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "reliability_fixture.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -29,9 +30,9 @@ TEST_P(ReliabilityEarlyUnload, LeavesTheDriverLoadedAndOpenUntilItsClose) {
 
   driver_->Unload();  // FreeLibrary, no CloseDriver
   EXPECT_NE(GetModuleHandleA(path.c_str()), nullptr) << "the open driver was unloaded";
-  Sleep(300);  // the pending grab's frame, or the stream's, arrives meanwhile
-  if (c.grab) {
-    EXPECT_GT(static_cast<int>(LogMessages(LogPath()).size()), linesBefore) << "no log line (frame signal) after the unload";
+  if (c.grab) {  // the pending grab's frame, or the stream's, arrives in the unloaded driver
+    EXPECT_TRUE(WaitUntil([&] { return static_cast<int>(LogMessages(LogPath()).size()) > linesBefore; }))
+        << "no log line (frame signal) after the unload";
   }
 
   VqDriver again{};

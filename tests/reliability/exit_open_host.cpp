@@ -13,8 +13,13 @@ namespace {
 VqDriver g_driver;
 std::vector<uint8_t> g_frame;
 
+HANDLE g_reading;  // set once the reader has read a few frames: it is in its loop
+
 DWORD WINAPI KeepReading(void*) {
-  for (;;) g_driver.ReadFrame(g_frame.data());
+  for (int reads = 0;; ++reads) {
+    if (reads == 3) SetEvent(g_reading);
+    g_driver.ReadFrame(g_frame.data());
+  }
 }
 
 }  // namespace
@@ -27,7 +32,8 @@ int main(int argc, char** argv) {
   g_frame.resize(VQ_FRAME_BUFFER_BYTES(width, height, bits));
   g_driver.Snapshot();
   if (g_driver.ReadFrame(g_frame.data()) <= 0) return 4;
-  if (CreateThread(nullptr, 0, KeepReading, nullptr, 0, nullptr) == nullptr) return 5;
-  Sleep(200);
-  ExitProcess(7);  // no CloseDriver
+  g_reading = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (g_reading == nullptr || CreateThread(nullptr, 0, KeepReading, nullptr, 0, nullptr) == nullptr) return 5;
+  if (WaitForSingleObject(g_reading, 10000) != WAIT_OBJECT_0) return 6;
+  ExitProcess(7);  // no CloseDriver, the reader between two reads or in one
 }

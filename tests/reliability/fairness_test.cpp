@@ -14,6 +14,7 @@
 #include "dialog_search.h"
 #include "process_usage.h"
 #include "reliability_fixture.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -67,7 +68,9 @@ class ReliabilityFairness : public ReliabilityTest, public ::testing::WithParamI
         if (d.DeviceReady() == 1) loopCalls.fetch_add(1);
       }
     });
-    while (withLoop && loopCalls.load() < 4) Sleep(1);  // the loop is well under way
+    if (withLoop) {  // the loop well under way
+      EXPECT_TRUE(WaitUntil([&] { return loopCalls.load() >= 4; })) << "the loop found the driver closed";
+    }
     const int before = loopCalls.load();
     const Clock::time_point start = Clock::now();
     switch (call) {

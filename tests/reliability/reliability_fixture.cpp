@@ -36,6 +36,14 @@ void ReliabilityTest::LoadWithBoardBeside(const std::string& logging, const std:
   ASSERT_TRUE(driver_->loaded());
 }
 
+int32_t LoadedBoardCounter(const char* name) {
+  const HMODULE board = GetModuleHandleA("multicam.dll");
+  if (board == nullptr) return -1;
+  using GetCounter = int32_t(__stdcall*)(const char*);
+  const auto get = reinterpret_cast<GetCounter>(reinterpret_cast<void*>(GetProcAddress(board, "SimGetCounter")));
+  return get == nullptr ? -1 : get(name);
+}
+
 std::vector<BoardUnloadReport> ReadBoardReports(const std::string& path) {
   std::vector<BoardUnloadReport> reports;
   const std::string text = ReadWholeFile(path);

@@ -30,6 +30,9 @@ struct BoardUnloadReport {
   std::vector<std::string> violations;
 };
 std::vector<BoardUnloadReport> ReadBoardReports(const std::string& path);
+// A counter of the board the driver has loaded (sim/README.md, SimGetCounter), read without
+// a reference of the test's own, so the driver alone keeps it loaded; -1 when it is not loaded.
+int32_t LoadedBoardCounter(const char* name);
 
 class ReliabilityTest : public ::testing::Test {
  protected:

@@ -102,7 +102,7 @@ TEST_P(ReliabilityStream, EveryFrameReadIsOneTheBoardDrewAndCloseStopsTheCallbac
   EXPECT_EQ(board_->Counter("CallbacksRunning"), 0);
   const int deliveredAtClose = board_->Counter("FramesDelivered");
   const std::string logAtClose = ReadWholeFile(LogPath());
-  Sleep(100);
+  Sleep(100);  // a quiet window: what is checked is that nothing comes, so no event can end it
   EXPECT_EQ(board_->Counter("FramesDelivered"), deliveredAtClose) << "frames after CloseDriver returned";
   EXPECT_EQ(ReadWholeFile(LogPath()), logAtClose) << "log lines after CloseDriver returned";
   EXPECT_TRUE(BoardReleased());

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "board_fixture.h"
+#include "wait_until.h"
 #include "sim_control.h"
 
 namespace {
@@ -243,7 +244,9 @@ TEST_P(BoardViolation, IsRecordedOnce) {
   if (name == "SmallBuffer") {
     OpenChannel("Rgb24_640x480.cam", 1, 640 * 480 * 3 - 1);
     Grab(1);
-    std::this_thread::sleep_for(200ms);
+    // The board is done with the frame once the channel is idle again: it refused it, or
+    // signalled it before.
+    ASSERT_TRUE(WaitUntil([&] { return Param(channel_, kMcChannelState) == kMcStateIdle; }));
     EXPECT_EQ(recorder_.Frames(), 0u) << "a refused buffer was signalled";
     EXPECT_EQ(memory_[0]->at(0), 0xEE) << "a refused buffer was written";
   } else if (name == "NoAddress") {
@@ -258,7 +261,9 @@ TEST_P(BoardViolation, IsRecordedOnce) {
     ASSERT_EQ(mc_.SetParamInt(buffer, kMcBufferSize, 640 * 480 * 3), kMcOk);
     ASSERT_EQ(mc_.SetParamInst(channel_, kMcAttachBuffer, buffer), kMcOk);
     Grab(1);
-    std::this_thread::sleep_for(200ms);
+    // The board is done with the frame once the channel is idle again: it refused it, or
+    // signalled it before.
+    ASSERT_TRUE(WaitUntil([&] { return Param(channel_, kMcChannelState) == kMcStateIdle; }));
     EXPECT_EQ(recorder_.Frames(), 0u);
   } else if (name == "OpenWhileOpen") {
     ASSERT_EQ(mc_.OpenDriver(nullptr), kMcOk);

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "board_fixture.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -67,7 +68,9 @@ TEST_F(BoardTest, SequenceFillsAttachedBuffersInTurnAndCountsFrames) {
   board_.SetOption("FrameDelayMs", 0);
   Grab(5);
   ASSERT_TRUE(recorder_.WaitFrames(5, 3s));
-  std::this_thread::sleep_for(50ms);
+  // Idle once the last frame's callback has returned: a sixth frame would come before.
+  ASSERT_TRUE(WaitUntil([&] { return Param(channel_, kMcChannelState) == kMcStateIdle; }))
+      << "the sequence did not end";
   std::lock_guard<std::mutex> hold(recorder_.lock);
   ASSERT_EQ(recorder_.userValues.size(), 5u) << "a sequence of 5 gives 5 frames";
   for (size_t i = 0; i < 5; ++i) {
@@ -194,7 +197,7 @@ TEST_F(BoardTest, StopAcqWithFramesInFlightLeavesNoCallbackRunning) {
   EXPECT_EQ(board_.Counter("CallbacksRunning"), 0);
   EXPECT_EQ(board_.Counter("AcquisitionStarted"), 0);
   const int calls = recorder_.calls.load();
-  std::this_thread::sleep_for(100ms);
+  std::this_thread::sleep_for(100ms);  // a quiet window: no event can say that nothing came
   EXPECT_EQ(recorder_.calls.load(), calls) << "a callback came after McStopAcq returned";
 }
 
@@ -204,7 +207,9 @@ TEST_F(BoardTest, ExtraSignalsSurroundEachFrameWithOtherCodes) {
   ASSERT_EQ(board_.SetOption("ExtraSignals", 1), 0);
   Grab(1);
   ASSERT_TRUE(recorder_.WaitFrames(1, 2s));
-  std::this_thread::sleep_for(50ms);
+  // Idle once the frame's last signal has returned.
+  ASSERT_TRUE(WaitUntil([&] { return Param(channel_, kMcChannelState) == kMcStateIdle; }))
+      << "the sequence did not end";
   std::lock_guard<std::mutex> hold(recorder_.lock);
   ASSERT_EQ(recorder_.signals.size(), 3u);
   EXPECT_EQ(recorder_.signals[0].signal, kMcSignalFrameStart);
