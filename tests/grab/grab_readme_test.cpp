@@ -1,7 +1,10 @@
 // tools/grab/README.md's tables of options and exit codes say what the program's own lists
 // say, row for row and in order: a change to either list shows here until the README follows.
+// Its layout table names the folders the sources are in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -64,6 +67,36 @@ TEST(GrabReadme, ExitCodeTableIsTheProgramsList) {
   std::vector<Row> expected;
   for (const ExitCodeEntry& code : kExitCodeList) expected.emplace_back(std::to_string(code.code), code.text);
   EXPECT_EQ(TableAfter(readme, "| code | meaning |"), expected);
+}
+
+// Each folder of the tool's sources is in the layout table once, and the table names no other.
+TEST(GrabReadme, LayoutTableNamesEveryFolderOfTheSources) {
+  const std::string readme = Readme();
+  ASSERT_FALSE(readme.empty()) << "cannot read " << VQ_GRAB_README;
+  const std::string header = "| layer | folder | what it does |";
+  const size_t at = readme.find("\n" + header + "\n");
+  ASSERT_NE(at, std::string::npos) << "no layout table";
+  std::istringstream lines(readme.substr(at + header.size() + 2));
+  std::string line;
+  std::getline(lines, line);  // |---|---|---|
+  std::vector<std::string> listed;
+  while (std::getline(lines, line) && !line.empty() && line[0] == '|') {
+    const size_t open = line.find("| `");
+    const size_t close = open == std::string::npos ? std::string::npos : line.find("/` |", open);
+    if (close == std::string::npos) {
+      ADD_FAILURE() << "a row without a folder: " << line;
+      continue;
+    }
+    listed.push_back(line.substr(open + 3, close - open - 3));
+  }
+  std::vector<std::string> folders;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(VQ_GRAB_README).parent_path())) {
+    if (entry.is_directory()) folders.push_back(entry.path().filename().string());
+  }
+  std::sort(listed.begin(), listed.end());
+  std::sort(folders.begin(), folders.end());
+  EXPECT_FALSE(folders.empty());
+  EXPECT_EQ(listed, folders);
 }
 
 }  // namespace
