@@ -25,6 +25,7 @@ set(VQ_DRIVER_WINDOWS_SOURCES
   driver/identity.cpp
   driver/module_file.cpp
   driver/process_exit.cpp
+  driver/loader_lock.cpp
   acquisition/thread_geometry.cpp
   log/log.cpp
   config/settings.cpp

@@ -12,6 +12,8 @@
 #include "config/settings.h"
 #include "driver/driver_lock.h"
 #include "driver/driver_state.h"
+#include "driver/loader_lock.h"
+#include "driver/process_exit.h"
 #include "driver/text_copy.h"
 #include "log/log.h"
 #include "vorquill.h"
@@ -168,6 +170,7 @@ namespace {
 // CloseDriver leaves it in memory, the board's callback still has code to run in, and a later
 // LoadLibrary of the same file finds it open. Nothing is done under the loader lock for it.
 void HoldOwnModule() {
+  if (g_driver.openReference != nullptr) return;  // kept for copy workers left asleep
   HMODULE self = nullptr;
   if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                          reinterpret_cast<LPCSTR>(&HoldOwnModule), &self)) {
@@ -214,9 +217,26 @@ int32_t OpenDriverLocked() {
     return 1;
   }
   HoldOwnModule();
-  // Ended by CloseDriver, before the reference above goes: their code is this DLL's.
-  StartCopyWorkers(CopyWorkersForThisProcess());
+  // Ended by CloseDriver, before the reference above goes: their code is this DLL's. Under the
+  // loader lock no thread can start until this call has returned, so none is started there and
+  // the reads of this open are made on the calling thread alone.
+  if (!ThisThreadHoldsTheLoaderLock()) StartCopyWorkers(CopyWorkersForThisProcess());
   g_driver.open = 1;
+  return 0;
+}
+
+// A close while the process ends. ExitProcess has ended every other thread wherever it was,
+// perhaps holding the driver lock, the log's or the board's, or inside a copy: nothing may
+// wait, so no lock is taken, the board is not called and nothing is freed (the system takes it
+// all back). The settings are saved as at any close, and the log gets its last two lines.
+int32_t CloseDriverAtExit() {
+  if (g_driver.open == 1) {
+    LogLineAtExit("Close Driver");
+    SaveSettings();
+    g_driver.lastError = VQ_ERROR_NONE;
+  }
+  g_driver.open = 0;
+  CloseLogAtExit();
   return 0;
 }
 
@@ -224,22 +244,30 @@ int32_t OpenDriverLocked() {
 
 extern "C" int32_t VQ_CALL OpenDriver(void) {
   std::lock_guard hold(g_driverLock);
+  // Asked here once, so that a close at the exit only reads the answer back.
+  ProcessIsExiting();
   return OpenDriverLocked();
 }
 
 extern "C" int32_t VQ_CALL CloseDriver(void) {
+  if (ProcessIsExiting()) return CloseDriverAtExit();
   HMODULE reference = nullptr;
   {
     std::lock_guard hold(g_driverLock);
     if (g_driver.open == 1) {
       CloseChannelAndUnbind();
-      StopCopyWorkers();
+      // A copy worker ends only through the loader lock: under it (a host DLL's detach) the
+      // workers are left asleep, and this DLL loaded under them, for the next open or the end of
+      // the process.
+      if (!ThisThreadHoldsTheLoaderLock()) StopCopyWorkers();
       g_driver.lastError = VQ_ERROR_NONE;
     }
     g_driver.open = 0;
     CloseLog();
-    reference = g_driver.openReference;
-    g_driver.openReference = nullptr;
+    if (CopyWorkersRunning() == 0) {
+      reference = g_driver.openReference;
+      g_driver.openReference = nullptr;
+    }
   }
   // Last, with nothing of this DLL left to run but the return: the host still holds its own
   // reference whenever it may call this export.

@@ -58,6 +58,21 @@ size_t ToFileText(const char* text, size_t length, char* out) {
   return used;
 }
 
+// Set by a close while the process ends, when the lines go out without waiting: a thread the
+// exit ended in the middle of a line still holds the line range through its handle, which stays
+// open until the process is gone.
+std::atomic<bool> g_linesAtExit{false};
+
+// The range every line writer locks; at the exit a few tries, then the line goes out without it.
+bool LockLineRange(HANDLE file, OVERLAPPED* at) {
+  if (!g_linesAtExit.load()) return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, at) != FALSE;
+  for (int tries = 0; tries < 10; ++tries) {
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, at)) return true;
+    Sleep(5);
+  }
+  return false;
+}
+
 // Opens, appends and closes. The handle may only append, so the system puts each write at the
 // end of the file as it is at that moment: lines from two processes logging into one folder
 // follow one another whole, where a seek to the end and a write apart let one overwrite the
@@ -88,7 +103,7 @@ void AppendLine(const char* text) {
   if (file != INVALID_HANDLE_VALUE) {
     OVERLAPPED lockAt{};
     lockAt.OffsetHigh = kLineLockOffsetHigh;
-    const bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lockAt) != FALSE;
+    const bool locked = LockLineRange(file, &lockAt);
     DWORD written = 0;
     WriteFile(file, out, static_cast<DWORD>(bytes), &written, nullptr);
     if (locked) UnlockFileEx(file, 0, 1, 0, &lockAt);
@@ -162,4 +177,17 @@ void LogMessage(const char* format, ...) {
   va_end(args);
   if (length < 0) return;
   LogLine(message);
+}
+
+void LogLineAtExit(const char* text) {
+  if (!LoggingOn()) return;
+  g_linesAtExit.store(true);
+  LogLineLocked(text);
+}
+
+void CloseLogAtExit() {
+  if (!LoggingOn() || !g_log.started) return;
+  g_linesAtExit.store(true);
+  LogLineLocked("Log Close");
+  g_log.started = false;
 }

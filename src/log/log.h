@@ -20,6 +20,10 @@ void StartLog();
 void LogLine(const char* text);
 // Writes "Log Close" and ends the run, so the next StartLog begins a fresh file.
 void CloseLog();
+// LogLine and CloseLog for a close while the process ends, when only the exiting thread runs:
+// without the log's lock, which an ended thread may hold.
+void LogLineAtExit(const char* text);
+void CloseLogAtExit();
 
 // While the driver's own file picker is up it moves the current directory to the folder being
 // browsed. Between PinLogFolder and UnpinLogFolder the lines go to the log file of the folder

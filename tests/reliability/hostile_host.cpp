@@ -1,0 +1,144 @@
+// Hosts that call the driver from DllMain or end while a thread reads, run by
+// ReliabilityHostileHosts under a time limit:
+//   hostile_host.exe CASE DRIVER PLUGIN [EVENT]
+// CASE is one of
+//   attach-open   the plug-in's process attach opens, grabs and reads; the host then grabs,
+//                 reads and closes as usual
+//   thread-open   the host loads the driver; the plug-in's thread attach opens it and reads
+//   thread-read   the host opens and grabs; the plug-in's thread attach asks and reads
+//   exit-reading  the host opens, a thread of its own loops ReadFrame, and the host calls
+//                 ExitProcess(7) with the driver open; with PLUGIN "-" no plug-in is loaded,
+//                 otherwise the plug-in's process detach calls CloseDriver. EVENT (an
+//                 inherited event handle, in decimal) is set right before the exit.
+// Exit code 0 (7 for exit-reading) when everything went as a host expects; otherwise a code
+// from 10 up, with a line on stderr that says what went wrong.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "vorquill_loader.h"
+
+namespace {
+
+struct PluginResults {
+  int32_t calls;
+  int32_t openResult;
+  int32_t errorAfterOpen;
+  int32_t width, height, bits;
+  int32_t readResult;
+  DWORD slowestMs;
+};
+
+VqDriver g_driver;
+std::vector<uint8_t> g_frame;
+
+int Fail(int code, const char* what) {
+  std::fprintf(stderr, "hostile_host: %s\n", what);
+  std::fflush(stderr);
+  return code;
+}
+
+// A thread that starts and ends: the plug-in's thread attach runs on it, holding the loader lock.
+DWORD WINAPI Nothing(void*) { return 0; }
+
+int32_t FrameBytes() {
+  int32_t width = 0, height = 0, bits = 0, depth = 0;
+  g_driver.GetFrameInfo(&width, &height, &bits, &depth);
+  g_frame.resize(VQ_FRAME_BUFFER_BYTES(width, height, bits));
+  return static_cast<int32_t>(g_frame.size());
+}
+
+// A grab and a read as any host makes them, after the plug-in's calls.
+int GrabAndClose() {
+  const int32_t bytes = FrameBytes();
+  if (bytes <= 0) return Fail(20, "no frame size after the plug-in's calls");
+  g_driver.Snapshot();
+  if (g_driver.DeviceError() != VQ_ERROR_NONE) return Fail(21, "Snapshot timed out");
+  if (g_driver.ReadFrame(g_frame.data()) != bytes) return Fail(22, "ReadFrame gave no whole frame");
+  if (g_driver.CloseDriver() != 0 || g_driver.DeviceReady() != 0) return Fail(23, "CloseDriver");
+  return 0;
+}
+
+int CheckPlugin(HMODULE plugin, bool opened, bool read) {
+  const auto* results =
+      reinterpret_cast<const PluginResults*>(GetProcAddress(plugin, "g_pluginResults"));
+  if (results == nullptr) return Fail(30, "the plug-in has no results");
+  std::printf("plug-in: %d calls, slowest %lu ms, open %d, error %d, %dx%dx%d, read %d\n",
+              results->calls, static_cast<unsigned long>(results->slowestMs), results->openResult,
+              results->errorAfterOpen, results->width, results->height, results->bits,
+              results->readResult);
+  if (results->calls == 0) return Fail(31, "the plug-in made no call");
+  if (results->slowestMs >= 1000) return Fail(32, "an export took 1 s or more under the loader lock");
+  if (opened && (results->openResult != 0 || results->errorAfterOpen != VQ_ERROR_NONE))
+    return Fail(33, "OpenDriver under the loader lock failed");
+  if (results->width <= 0 || results->height <= 0 || results->bits <= 0)
+    return Fail(34, "GetFrameInfo under the loader lock gave no geometry");
+  // A read under the loader lock either finds a frame (the board's thread ran before) or none
+  // (it could not start yet), and never more than the buffer.
+  const int32_t whole = static_cast<int32_t>(
+      VQ_FRAME_BUFFER_BYTES(results->width, results->height, results->bits));
+  if (read && results->readResult != whole) return Fail(35, "ReadFrame under the loader lock gave no frame");
+  if (results->readResult != 0 && results->readResult != whole)
+    return Fail(36, "ReadFrame under the loader lock gave part of a frame");
+  return 0;
+}
+
+DWORD WINAPI KeepReading(void*) {
+  for (;;) g_driver.ReadFrame(g_frame.data());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) return Fail(10, "usage: hostile_host CASE DRIVER PLUGIN [EVENT]");
+  const char* which = argv[1];
+  SetEnvironmentVariableA("VQ_PLUGIN_DRIVER", argv[2]);
+  if (VqLoadDriver(&g_driver, argv[2]) != VQ_LOAD_OK) return Fail(11, g_driver.message);
+
+  if (std::strcmp(which, "attach-open") == 0) {
+    SetEnvironmentVariableA("VQ_PLUGIN_CALLS", "attach-open");
+    HMODULE plugin = LoadLibraryA(argv[3]);
+    if (plugin == nullptr) return Fail(12, "the plug-in did not load");
+    if (const int failed = CheckPlugin(plugin, true, false)) return failed;
+    return GrabAndClose();
+  }
+  if (std::strcmp(which, "thread-open") == 0 || std::strcmp(which, "thread-read") == 0) {
+    const bool opens = std::strcmp(which, "thread-open") == 0;
+    if (!opens) {
+      if (g_driver.OpenDriver() != 0) return Fail(13, "OpenDriver");
+      g_driver.Snapshot();
+      if (g_driver.DeviceError() != VQ_ERROR_NONE) return Fail(14, "Snapshot timed out");
+    }
+    SetEnvironmentVariableA("VQ_PLUGIN_CALLS", which);
+    HMODULE plugin = LoadLibraryA(argv[3]);
+    if (plugin == nullptr) return Fail(12, "the plug-in did not load");
+    HANDLE thread = CreateThread(nullptr, 0, Nothing, nullptr, 0, nullptr);
+    if (thread == nullptr) return Fail(15, "CreateThread");
+    if (WaitForSingleObject(thread, 10000) != WAIT_OBJECT_0)
+      return Fail(16, "the thread's start did not end within 10 s");
+    CloseHandle(thread);
+    if (const int failed = CheckPlugin(plugin, opens, !opens)) return failed;
+    return GrabAndClose();
+  }
+  if (std::strcmp(which, "exit-reading") == 0) {
+    HANDLE exiting = argc > 4 ? reinterpret_cast<HANDLE>(std::strtoul(argv[4], nullptr, 10)) : nullptr;
+    if (std::strcmp(argv[3], "-") != 0) {
+      SetEnvironmentVariableA("VQ_PLUGIN_CALLS", "detach-close");
+      if (LoadLibraryA(argv[3]) == nullptr) return Fail(12, "the plug-in did not load");
+    }
+    if (g_driver.OpenDriver() != 0) return Fail(13, "OpenDriver");
+    if (FrameBytes() <= 0) return Fail(20, "no frame size");
+    g_driver.Snapshot();
+    if (g_driver.ReadFrame(g_frame.data()) <= 0) return Fail(22, "ReadFrame gave no frame");
+    if (CreateThread(nullptr, 0, KeepReading, nullptr, 0, nullptr) == nullptr)
+      return Fail(15, "CreateThread");
+    Sleep(100);
+    if (exiting != nullptr) SetEvent(exiting);
+    ExitProcess(7);
+  }
+  return Fail(10, "unknown case");
+}
