@@ -20,8 +20,6 @@ namespace {
 char g_readBuffer[kSettingsReadBufferSize];
 wchar_t g_wideReadBuffer[kSettingsReadBufferSize];
 
-// The profile default that tells a missing key from any value a file can hold on one line.
-constexpr char kMissing[] = "\x01\x02missing";
 
 bool HavePath() { return g_settings.iniPath[0] != '\0'; }
 
@@ -84,11 +82,137 @@ HANDLE HoldForReading(DWORD* error) {
   return file;
 }
 
-// The key's text as the file holds it now.
-void ReadStoredValue(const char* key, StoredValue* value) {
-  const char* text = ReadSettingText("Settings", key, kMissing);
-  value->present = std::strcmp(text, kMissing) != 0;
-  std::strcpy(value->text, value->present ? text : "");
+// What one read of the file found under each key: both keys of a snapshot come from the same
+// contents of the file, so a value and the copy kept of it can never come from two versions.
+struct SettingsSnapshot {
+  StoredValue camera;
+  StoredValue logging;
+};
+
+// `wide` as single-byte text of the system's code page into `value`, cut to fit as the profile
+// functions cut a value.
+void StoreWide(const wchar_t* wide, StoredValue* value) {
+  value->present = true;
+  const int bytes = WideCharToMultiByte(CP_ACP, 0, wide, -1, value->text, sizeof value->text,
+                                        nullptr, nullptr);
+  if (bytes == 0) {
+    // Longer than the field: converted whole, then cut.
+    const int whole = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    char* text = static_cast<char*>(whole > 0 ? std::malloc(static_cast<size_t>(whole)) : nullptr);
+    value->text[0] = '\0';
+    if (text == nullptr) return;
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, text, whole, nullptr, nullptr);
+    std::memcpy(value->text, text, sizeof value->text - 1);
+    value->text[sizeof value->text - 1] = '\0';
+    std::free(text);
+  }
+}
+
+// Blank characters the profile format trims around section names, keys and values.
+bool Blank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r'; }
+
+// The file's text as UTF-16: with a byte-order mark as it says, otherwise in the system's code
+// page, as the profile functions read it. Null when there is nothing or no memory.
+wchar_t* FileTextWide(const char* bytes, DWORD size) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+  if (size >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+    const DWORD units = (size - 2) / 2;
+    auto* text = static_cast<wchar_t*>(std::malloc((units + 1) * sizeof(wchar_t)));
+    if (text == nullptr) return nullptr;
+    std::memcpy(text, bytes + 2, units * sizeof(wchar_t));
+    text[units] = L'\0';
+    return text;
+  }
+  UINT codePage = CP_ACP;
+  if (size >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+    codePage = CP_UTF8;
+    bytes += 3;
+    size -= 3;
+  }
+  const int units = size == 0 ? 0 : MultiByteToWideChar(codePage, 0, bytes, static_cast<int>(size), nullptr, 0);
+  auto* text = static_cast<wchar_t*>(std::malloc((static_cast<size_t>(units) + 1) * sizeof(wchar_t)));
+  if (text == nullptr) return nullptr;
+  if (units > 0) MultiByteToWideChar(codePage, 0, bytes, static_cast<int>(size), text, units);
+  text[units] = L'\0';
+  return text;
+}
+
+// One read of the whole file through `file`, and its section "Settings" parsed as the profile
+// functions parse it: names and keys in any case, blanks around them trimmed, the first section
+// and the first of a repeated key counting, and a value in matching quotes losing them. The
+// system's own profile reads cannot serve here: they keep a parsed copy for as long as the
+// file's time stamp stays the same, and a rewrite by another program often keeps it.
+void ReadSnapshotOnce(HANDLE file, SettingsSnapshot* snapshot) {
+  *snapshot = {};
+  LARGE_INTEGER size{};
+  if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+      !GetFileSizeEx(file, &size) || size.QuadPart > (1 << 24)) {
+    return;
+  }
+  const auto bytes = static_cast<DWORD>(size.QuadPart);
+  char* raw = static_cast<char*>(std::malloc(bytes + 1));
+  DWORD read = 0;
+  if (raw == nullptr || !ReadFile(file, raw, bytes, &read, nullptr)) {
+    std::free(raw);
+    return;
+  }
+  wchar_t* text = FileTextWide(raw, read);
+  std::free(raw);
+  if (text == nullptr) return;
+  bool inSettings = false, settingsSeen = false;
+  for (wchar_t* line = text; *line != L'\0';) {
+    wchar_t* end = wcschr(line, L'\n');
+    wchar_t* const next = end != nullptr ? end + 1 : line + wcslen(line);
+    if (end == nullptr) end = line + wcslen(line);
+    while (line < end && Blank(*line)) ++line;
+    while (end > line && Blank(end[-1])) --end;
+    *end = L'\0';
+    if (*line == L'[') {
+      wchar_t* close = wcschr(line, L']');
+      if (close != nullptr) {
+        wchar_t* name = line + 1;
+        while (name < close && Blank(*name)) ++name;
+        while (close > name && Blank(close[-1])) --close;
+        *close = L'\0';
+        inSettings = !settingsSeen && _wcsicmp(name, L"Settings") == 0;
+        settingsSeen = settingsSeen || inSettings;
+      }
+    } else if (inSettings && *line != L';') {
+      if (wchar_t* equals = wcschr(line, L'=')) {
+        wchar_t* keyEnd = equals;
+        while (keyEnd > line && Blank(keyEnd[-1])) --keyEnd;
+        *keyEnd = L'\0';
+        wchar_t* value = equals + 1;
+        while (Blank(*value)) ++value;
+        const size_t valueLength = wcslen(value);
+        if (valueLength >= 2 && (value[0] == L'"' || value[0] == L'\'') &&
+            value[valueLength - 1] == value[0]) {
+          value[valueLength - 1] = L'\0';
+          ++value;
+        }
+        StoredValue* target = _wcsicmp(line, L"Camera File") == 0 ? &snapshot->camera
+                              : _wcsicmp(line, L"Logging") == 0   ? &snapshot->logging
+                                                                  : nullptr;
+        if (target != nullptr && !target->present) StoreWide(value, target);
+      }
+    }
+    line = next;
+  }
+  std::free(text);
+}
+
+// A snapshot of the file. Another program rewriting the file empties it first, so a read in
+// between finds a file that exists and lacks a key: it is read again, after pauses that double
+// (1 ms to 63 ms, 120 ms in all, so that a writer rewriting at a steady pace cannot keep pace
+// with them), before a key counts as missing. A file that does not exist is not read.
+void ReadSnapshot(HANDLE file, SettingsSnapshot* snapshot) {
+  *snapshot = {};
+  if (file == INVALID_HANDLE_VALUE) return;
+  for (DWORD pause = 1;; pause = 2 * pause + 1) {
+    ReadSnapshotOnce(file, snapshot);
+    if ((snapshot->camera.present && snapshot->logging.present) || pause > 63) return;
+    Sleep(pause);
+  }
 }
 
 bool SameValue(const StoredValue& a, const StoredValue& b) {
@@ -100,18 +224,26 @@ void ReadStoredSettings() {
   g_settingsRead = {};
   g_settingsRead.done = true;
   HANDLE held = HoldForReading(&g_settingsRead.unreadableError);
-  const char* cameraFile = ReadSettingText("Settings", "Camera File", g_cameraFile);
-  // A value that would not fit the field is refused; the camera file keeps its value.
-  const size_t length = strlen(cameraFile);
-  if (length < kCameraFileSize) {
-    std::memcpy(g_cameraFile, cameraFile, length + 1);
-  } else {
-    g_settingsRead.refusedCameraLength = length;
-  }
-  SetLoggingFlag(SettingNumberToFlag(ReadSettingNumber("Settings", "Logging", 1.0f)));
-  ReadStoredValue("Camera File", &g_settingsRead.storedCamera);
-  ReadStoredValue("Logging", &g_settingsRead.storedLogging);
+  static SettingsSnapshot snapshot;  // static: two 4000-byte texts; under the driver lock
+  ReadSnapshot(held, &snapshot);
   if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+  // A missing key keeps the camera file; a value that would not fit the field is refused, and
+  // the camera file keeps its value then too.
+  if (snapshot.camera.present) {
+    const size_t length = strlen(snapshot.camera.text);
+    if (length < kCameraFileSize) {
+      std::memcpy(g_cameraFile, snapshot.camera.text, length + 1);
+    } else {
+      g_settingsRead.refusedCameraLength = length;
+    }
+  }
+  // A missing key turns logging on, as the profile default "1.00000" reads.
+  char missingLogging[64];
+  FormatSettingDefault(missingLogging, sizeof missingLogging, 1.0f);
+  SetLoggingFlag(SettingNumberToFlag(
+      ParseSettingNumber(snapshot.logging.present ? snapshot.logging.text : missingLogging)));
+  g_settingsRead.storedCamera = snapshot.camera;
+  g_settingsRead.storedLogging = snapshot.logging;
 }
 
 // 0, or the Windows error of a write that failed.
@@ -234,12 +366,11 @@ void SaveSettings() {
   if (!g_settingsRead.chosen) {
     // A close keeps what another process or the user wrote since this process read the file.
     HANDLE held = HoldForReading(&error);
-    StoredValue now;
-    ReadStoredValue("Camera File", &now);
-    writeCamera = writeCamera && SameValue(now, g_settingsRead.storedCamera);
-    ReadStoredValue("Logging", &now);
-    writeLogging = SameValue(now, g_settingsRead.storedLogging);
+    static SettingsSnapshot now;  // static: two 4000-byte texts; under the driver lock
+    ReadSnapshot(held, &now);
     if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    writeCamera = writeCamera && SameValue(now.camera, g_settingsRead.storedCamera);
+    writeLogging = SameValue(now.logging, g_settingsRead.storedLogging);
   }
   if (error == 0 && writeCamera)
     WriteStored("Camera File", g_cameraFile, &g_settingsRead.storedCamera, &error);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <thread>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -197,6 +200,49 @@ TEST_F(SettingsCycle, FailedSaveIsLoggedWithTheErrorAndThePath) {
   for (char& ch : folder) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
   const std::string failure = "Settings Not Saved  32  " + folder + "VORQUILL.ini";
   EXPECT_EQ(std::count(close.begin(), close.end(), failure), 1) << ::testing::PrintToString(close);
+}
+
+// Another program rewrites the settings file over and over while the driver opens and closes,
+// as a profile writer does: emptied first, then written whole. A read that lands in between
+// must neither turn logging on for that run (the file says 0 throughout) nor have the close
+// write a default back.
+TEST_F(SettingsCycle, AnOutsideRewriteNeverTurnsIntoLoggingOrAWrittenDefault) {
+  const std::string text = "[Settings]\r\nCamera File=Mono8_640x480.cam\r\nLogging=0\r\n";
+  ASSERT_TRUE(WriteWholeFile(IniPath(), text));
+  std::atomic<bool> stop{false};
+  std::atomic<int> rewrites{0}, sawOne{0};
+  std::thread writer([&] {
+    while (!stop.load()) {
+      if (ReadWholeFile(IniPath()).find("Logging=1") != std::string::npos) ++sawOne;
+      HANDLE file = CreateFileA(IniPath().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file != INVALID_HANDLE_VALUE) {
+        Sleep(1);  // empty meanwhile
+        DWORD written = 0;
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        CloseHandle(file);
+        ++rewrites;
+      }
+      Sleep(3);
+    }
+  });
+  const char* stress = std::getenv("VQ_STRESS_CYCLES");
+  const int cycles = stress != nullptr && std::atoi(stress) > 0 ? 300 : 100;
+  int opened = 0;
+  for (int i = 0; i < cycles; ++i) {
+    if (driver_->OpenDriver() == 0) ++opened;
+    driver_->CloseDriver();
+  }
+  stop = true;
+  writer.join();
+  EXPECT_EQ(opened, cycles);
+  EXPECT_GT(rewrites.load(), 10) << "the writer hardly ran";
+  EXPECT_EQ(sawOne.load(), 0) << "a close wrote logging on";
+  EXPECT_EQ(GetFileAttributesA((folder_ / VQ_LOG_FILE_NAME).c_str()), INVALID_FILE_ATTRIBUTES)
+      << "a run read logging as on and wrote a log:\n"
+      << ReadWholeFile(folder_ / VQ_LOG_FILE_NAME).substr(0, 600);
+  const std::string logging = Stored("Logging");
+  EXPECT_TRUE(logging == "0" || logging == "0.000000") << logging;
 }
 
 }  // namespace
