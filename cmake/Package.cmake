@@ -47,3 +47,27 @@ set(CPACK_COMPONENTS_ALL driver trial)
 set(CPACK_ARCHIVE_DRIVER_FILE_NAME ${VQ_DRIVER_PACKAGE})
 set(CPACK_ARCHIVE_TRIAL_FILE_NAME ${VQ_TRIAL_PACKAGE})
 include(CPack)
+
+# The Windows installer, Vorquill-Setup-<version>.exe, beside the zips (`./run package`), made
+# by makensis (Debian's nsis) from packaging/installer.nsi. Rebuilt when a file it carries
+# changes; the install tests under Wine run it (tests/install).
+find_program(VQ_MAKENSIS makensis)
+set(VQ_INSTALLER ${CMAKE_BINARY_DIR}/Vorquill-Setup-${PROJECT_VERSION}.exe)
+if(VQ_MAKENSIS)
+  file(GLOB VQ_INSTALLER_CAMERAS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/sim/cameras/*.cam)
+  add_custom_command(OUTPUT ${VQ_INSTALLER}
+    COMMAND ${CMAKE_COMMAND} -DMAKENSIS=${VQ_MAKENSIS} -DVERSION=${PROJECT_VERSION} -DSOURCE=${PROJECT_SOURCE_DIR}
+            -DSTAGE=${CMAKE_BINARY_DIR}/installer-stage -DOUT=${VQ_INSTALLER}
+            -DDRIVER=$<TARGET_FILE:Vorquill> -DGRAB=$<TARGET_FILE:vorquill-grab> -DBOARD=$<TARGET_FILE:multicam>
+            -DPICTURES=${VQ_SIM_PICTURES} -P ${PROJECT_SOURCE_DIR}/cmake/make_installer.cmake
+    DEPENDS Vorquill vorquill-grab multicam sim_pictures ${VQ_SIM_PICTURES}/.made
+            ${PROJECT_SOURCE_DIR}/packaging/installer.nsi ${PROJECT_SOURCE_DIR}/cmake/make_installer.cmake
+            ${PROJECT_SOURCE_DIR}/packaging/driver-README.md ${PROJECT_SOURCE_DIR}/include/vorquill.h
+            ${PROJECT_SOURCE_DIR}/include/vorquill_loader.h ${PROJECT_SOURCE_DIR}/LICENSE
+            ${PROJECT_SOURCE_DIR}/docs/config-dialog.png ${VQ_INSTALLER_CAMERAS}
+    COMMENT "Building the installer ${VQ_INSTALLER}"
+    VERBATIM)
+  add_custom_target(installer ALL DEPENDS ${VQ_INSTALLER})
+else()
+  message(STATUS "makensis not found: no installer (Debian's nsis; ./run installs it)")
+endif()
