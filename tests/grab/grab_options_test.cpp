@@ -61,6 +61,8 @@ TEST_P(GrabOptionsTest, ParsesOrRefuses) {
   EXPECT_EQ(options.overwrite, c.expected.overwrite);
   EXPECT_EQ(options.allowRefused, c.expected.allowRefused);
   EXPECT_EQ(options.version, c.expected.version);
+  EXPECT_EQ(options.check, c.expected.check);
+  EXPECT_EQ(options.hostFolder, c.expected.hostFolder);
   EXPECT_EQ(options.stats, c.expected.stats);
   EXPECT_EQ(options.rangeFixed, c.expected.rangeFixed);
   EXPECT_EQ(options.range.low, c.expected.range.low);
@@ -161,6 +163,16 @@ INSTANTIATE_TEST_SUITE_P(
                       o->allowRefused = true;
                     })},
         OptionsCase{"Version", {"--version"}, nullptr, With([](GrabOptions* o) { o->version = true; })},
+        OptionsCase{"CheckAHostFolder", {"--check", "--dll", "d.dll", "--host-folder", "C:\\Host App"}, nullptr,
+                    With([](GrabOptions* o) {
+                      o->check = true;
+                      o->dll = "d.dll";
+                      o->hostFolder = "C:\\Host App";
+                    })},
+        OptionsCase{"HostFolderWithoutCheck", {"--host-folder", "C:\\h"}, "--host-folder goes with --check",
+                    GrabOptions()},
+        OptionsCase{"CheckWithFrames", {"--check", "--frames", "2"}, "--check grabs nothing", GrabOptions()},
+        OptionsCase{"CheckAndInfo", {"--check", "--info"}, "cannot be combined", GrabOptions()},
         OptionsCase{"SlashQuestionIsHelp", {"--frames", "x", "/?"}, nullptr, With([](GrabOptions* o) { o->help = true; })},
         OptionsCase{"OutTiff", {"--out", "page.tif"}, nullptr, With([](GrabOptions* o) {
                       o->out = "page.tif";

@@ -75,6 +75,16 @@ grep -q "SIMGRAB-01: 1004 x 1004, 24 bits per pixel, ReadFrame gave 3024048 byte
 grep -q "Camera File=A202k_P48SC.cam" "$HOST/VORQUILL.ini" 2>/dev/null ||
   fail "the driver's first close did not write the settings file"
 
+echo "== vorquill-grab --check, the first thing to run after installing"
+out=$( (cd "$HOST" && w 60 "$TOOLS/vorquill-grab.exe" --check --dll "$HOSTW\\Vorquill.dll" 2>&1 | tr -d '\r') )
+rc=$?
+expect_rc "--check of the installation" 0 "$rc"
+for line in "ok    driver          $HOSTW\\Vorquill.dll: Orvanel Vorquill Driver, version V9.87.6" \
+            "ok    board library   $HOSTW\\multicam.dll, found in the host's folder" \
+            "warn  board library   that multicam.dll is Vorquill's simulated board" "ok    read            ReadFrame 3024048 bytes"; do
+  grep -qF "$line" <<<"$out" || fail "--check of the installation does not say \"$line\": $out"
+done
+
 echo "== an upgrade over changed settings"
 printf '[Settings]\r\nCamera File=Mono8_640x480.cam\r\nLogging=0.000000\r\n' >"$HOST/VORQUILL.ini"
 settings=$(sha256sum <"$HOST/VORQUILL.ini")

@@ -7,15 +7,15 @@
 # vorquill-grab's folders (TOOL) are layered the same way, on their own: files (writing files
 # whole, their names), stats (what a run measured) and driver (the driver as a host loads it)
 # at the bottom, then the picture formats, then recording and the live window side by side
-# (neither includes the other), then the command line, and the run (the main program and what
-# it does with each frame) on top. The tool includes none of the driver's folders.
+# (neither includes the other), then the command line, then the installation check (--check),
+# and the run (the main program and what it does with each frame) on top. The tool includes none of the driver's folders.
 #
 # In either tree every source lives in a folder: one at the top has no layer.
 #   cmake [-DSRC=<src folder>] [-DBOARD=<board folder>] [-DTOOL=<tools/grab folder>] -P check_layers.cmake
 cmake_minimum_required(VERSION 3.25)
 set(layers "pixels sync" "driver log resources" "config" "acquisition" "dialog")
 set(board_may_include "sync")
-set(tool_layers "files stats driver" "pictures" "recording live" "cli" "run")
+set(tool_layers "files stats driver" "pictures" "recording live" "cli" "check" "run")
 
 # The folders named by a source's includes of the form "folder/...".
 function(included_folders path out)

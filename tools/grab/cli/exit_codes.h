@@ -35,7 +35,12 @@
   X(kExitFramesLeftOut, 9, "`--record` left frames out because the writers fell behind (listed in the summary)")    \
   X(kExitStepRefused, 10,                                                                                            \
     "the board refused a step of the open (a camera file it does not know): nothing is grabbed, unless "             \
-    "`--allow-refused` is given")
+    "`--allow-refused` is given")                                                                                    \
+  X(kExitBoardLibrary, 12,                                                                                           \
+    "`--check`: a host in the host folder finds no `multicam.dll`, or the one it finds does not load")              \
+  X(kExitSettingsFile, 13,                                                                                           \
+    "`--check`: the driver's settings file cannot be read, or its close cannot write it")                           \
+  X(kExitCameraFile, 14, "`--check`: the camera file is missing, cannot be read, or its name is empty or too long")
 
 enum GrabExitCode : int {
 #define VQ_GRAB_EXIT_ENUM(name, code, text) name = code,

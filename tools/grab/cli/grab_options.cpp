@@ -168,6 +168,10 @@ bool ParseGrabOptions(int argc, const char* const* argv, GrabOptions* options, s
       }
     } else if (arg == "--dll") {
       options->dll = value;
+    } else if (arg == "--host-folder") {
+      options->hostFolder = value;
+    } else if (arg == "--check") {
+      options->check = true;
     } else if (arg == "--live") {
       options->live = true;
     } else if (arg == "--async") {
@@ -189,15 +193,19 @@ bool ParseGrabOptions(int argc, const char* const* argv, GrabOptions* options, s
     }
   }
 
-  const int only = options->info + options->config + options->version;
+  const int only = options->info + options->config + options->version + options->check;
   if (only > 1) {
-    *error = "--info, --config and --version cannot be combined";
+    *error = "--info, --config, --version and --check cannot be combined";
+    return false;
+  }
+  if (!options->hostFolder.empty() && !options->check) {
+    *error = "--host-folder goes with --check";
     return false;
   }
   const bool grabs = framesGiven || options->async || !options->out.empty() || options->live ||
                      !options->record.empty() || !options->stats.empty();
   if (only == 1 && grabs) {
-    *error = std::string(options->info ? "--info" : options->config ? "--config" : "--version") +
+    *error = std::string(options->info ? "--info" : options->config ? "--config" : options->check ? "--check" : "--version") +
              " grabs nothing: leave out --frames, --async, --out, --live, --record and --stats";
     return false;
   }

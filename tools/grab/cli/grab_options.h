@@ -57,6 +57,14 @@ inline constexpr OptionEntry kOptionList[] = {
      "show the driver's configuration dialog (\"Frame Grabber Settings\") and report OK or Cancel; needs a "
      "desktop. After OK it reads the settings file beside the driver back and says when the choice was not "
      "saved, and why (`not saved: cannot write ...\\VORQUILL.ini (error 5: Access denied)`)"},
+    {"--check", "",
+     "report on the installation, one line per fact marked ok, warn or FAIL: the driver, the `multicam.dll` a "
+     "host would load, the settings file, the camera file, the log's folder, then an open, one snapshot, one "
+     "read and a close, timed; exit code 0 when nothing failed, else the first failure's. Changes nothing on "
+     "disk but what the driver's own open and close write"},
+    {"--host-folder", "DIR",
+     "with `--check`: the host program's folder, whose search for `multicam.dll` is checked (default: the "
+     "driver's folder)"},
     {"--dll", "PATH", "the driver to load; default `Vorquill.dll` beside `vorquill-grab.exe`"},
     {"--version", "", "print vorquill-grab's version and the driver's (`GetDriverVersion`), grab nothing"},
     {"--help", "", "options and exit codes (also `-h` and `/?`)"},
@@ -70,6 +78,8 @@ struct GrabOptions {
   bool config = false; // the configuration dialog only
   bool help = false;
   bool version = false;       // the tool's and the driver's version only
+  bool check = false;         // the installation's report only
+  std::string hostFolder;     // --check: the host program's folder; empty: the driver's
   bool live = false;          // the live window
   bool noDrop = false;        // --record waits for its writers rather than leave a frame out
   bool overwrite = false;     // --record may replace an earlier run's files

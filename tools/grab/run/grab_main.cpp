@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "check/installation_check.h"
 #include "cli/exit_codes.h"
 #include "cli/grab_options.h"
 #include "cli/status_line.h"
@@ -405,6 +406,7 @@ int main(int argc, char** argv) {
     std::fputs(GrabUsageText().c_str(), stdout);
     return kExitSuccess;
   }
+  if (options.check) return RunInstallationCheck(CheckRequest{options.dll, options.hostFolder});
   const std::wstring dllPath = options.dll.empty() ? DefaultDriverPath() : WidenAnsi(FullPath(options.dll));
   DriverExports driver;
   switch (VqLoadDriverW(&driver, dllPath.c_str())) {
