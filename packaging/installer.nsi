@@ -60,7 +60,6 @@ Var SettingsCreated  ; "1" when the installer made the empty settings file (see 
 Var Note             ; what the finish page says about the settings file
 
 !define MUI_ABORTWARNING
-!define MUI_COMPONENTSPAGE_SMALLDESC
 !insertmacro MUI_PAGE_LICENSE "${STAGE}\tools\LICENSE"
 !insertmacro MUI_PAGE_COMPONENTS
 
@@ -286,7 +285,7 @@ Function GrantSettings
   Pop $0
   Pop $1
   ${If} $0 == 0
-    StrCpy $Note "The host folder is under Program Files: every user of this computer may now change the settings file $INSTDIR\${SETTINGS_FILE} (granted with icacls), so a standard user's OK in the settings dialog is saved. No other file there is writable to them."
+    StrCpy $Note "The host folder is under Program Files: every user of this computer may now change the settings file $INSTDIR\${SETTINGS_FILE} (granted with icacls), so a standard user's OK in the settings dialog is saved. Nothing else there was made writable to them."
   ${Else}
     StrCpy $Note "Users could not be granted write access to $INSTDIR\${SETTINGS_FILE} (icacls: $0 $1): a standard user's OK in the settings dialog will not be saved. Run as an administrator: icacls $\"$INSTDIR\${SETTINGS_FILE}$\" /grant ${USERS_SID}:(M)"
     SetErrorLevel ${VQ_EXIT_SETTINGS_NOT_GRANTED}
