@@ -56,6 +56,7 @@ struct CheckCase {
   const char* name;
   bool board;             // the simulated board and its cameras beside the driver
   const char* camera;     // the settings file's camera file; nullptr: no settings file
+  bool logging;           // the settings file's Logging
   bool holdSettings;      // another program holds the settings file open, sharing only reading
   DWORD exitCode;
   std::vector<std::string> lines;  // each must be in the report
@@ -72,7 +73,7 @@ TEST_P(GrabCheck, ReportsEachFactAndExitsWithTheFirstFailure) {
   const CheckCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, c.board));
   if (c.camera != nullptr) {
-    ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, c.camera, true));
+    ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, c.camera, c.logging));
   }
   HANDLE held = INVALID_HANDLE_VALUE;
   if (c.holdSettings) {
@@ -98,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
     Installations, GrabCheck,
     ::testing::Values(
         // A sound installation on the simulated board: said, with a warning, not failed.
-        CheckCase{"Sound", true, nullptr, false, kExitSuccess,
+        CheckCase{"Sound", true, nullptr, true, false, kExitSuccess,
                   {Line("ok", "driver"), "Orvanel Vorquill Driver, version V1.00.0, provider Quorvane",
                    Line("ok", "board library"), "multicam.dll, found in the host's folder",
                    Line("warn", "board library") +
@@ -111,18 +112,24 @@ INSTANTIATE_TEST_SUITE_P(
                    Line("ok", "snapshot") + "a frame in ", Line("ok", "read") + "ReadFrame 3024048 bytes in ",
                    Line("ok", "close") + "CloseDriver in ", "holds Camera File=A202k_P48SC.cam",
                    "Result: sound, 1 warning"}},
-        CheckCase{"NoVendorLibrary", false, nullptr, false, kExitBoardLibrary,
+        CheckCase{"NoVendorLibrary", false, nullptr, true, false, kExitBoardLibrary,
                   {Line("FAIL", "board library") + "a host in ", "finds no multicam.dll (error 126: ",
                    Line("FAIL", "open") + "not tried", "exit code 12, the first failure's"}},
         // The board refuses the camera too: the first failure's code is the camera file's.
-        CheckCase{"CameraFileMissing", true, "Missing.cam", false, kExitCameraFile,
+        CheckCase{"CameraFileMissing", true, "Missing.cam", true, false, kExitCameraFile,
                   {Line("FAIL", "camera file") + "Missing.cam: not found (error 2: ",
                    Line("FAIL", "camera accepted") + "the board refused a step of the open",
                    "McSetParamStr -4  Missing.cam", "exit code 14, the first failure's"}},
-        CheckCase{"SettingsHeldByAnotherProgram", true, "Mono8_640x480.cam", true, kExitSettingsFile,
+        CheckCase{"SettingsHeldByAnotherProgram", true, "Mono8_640x480.cam", true, true, kExitSettingsFile,
                   {Line("FAIL", "settings file"), "can be read, not written (error 32: ",
                    "Camera File=Mono8_640x480.cam, Logging=1.000000",
-                   Line("ok", "frame") + "640 x 480 pixels, 8 bits per pixel", "exit code 13, the first failure's"}}),
+                   Line("ok", "frame") + "640 x 480 pixels, 8 bits per pixel", "exit code 13, the first failure's"}},
+        // With logging off the board's acceptance of the camera file cannot be seen: said, not failed.
+        CheckCase{"LoggingOff", true, "Mono16_640x480.cam", false, false, kExitSuccess,
+                  {Line("ok", "settings used") + "camera file Mono16_640x480.cam, logging off",
+                   Line("ok", "log") + "logging is off: the driver writes no Grabber_logfile.txt",
+                   Line("warn", "camera accepted") + "logging is off: whether the board accepted the camera file cannot be seen",
+                   Line("ok", "read") + "ReadFrame 614400 bytes", "Result: sound, 2 warnings"}}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
 // The host's folder is not vorquill-grab's: the board library a host there would load is the
