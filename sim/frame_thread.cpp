@@ -10,6 +10,9 @@
 
 namespace {
 
+// The last stretch before a frame is due, yielded through rather than slept.
+constexpr int64_t kSpinUs = 2000;
+
 void Wait(DWORD ms) { SleepConditionVariableSRW(&g_board.wake, g_board.lock.native(), ms, 0); }
 
 // The running sequence whose next frame is due first, or 0.
@@ -127,10 +130,18 @@ DWORD WINAPI FrameThread(void* module) {
       }
       const int64_t now = NowUs();
       if (due > now) {
-        // Condition waits count whole milliseconds: round up, and let later frames catch up on
-        // their own deadlines so the mean rate holds.
-        const int64_t ms = (due - now + 999) / 1000;
-        Wait(static_cast<DWORD>(ms < 1000 ? ms : 1000));
+        // Condition waits count whole milliseconds and wake late by up to a scheduler tick: a
+        // grab of one frame would take a period plus that. So the thread sleeps until about
+        // two milliseconds before the frame is due and yields its time slice from there on,
+        // the lock released, so a frame comes within microseconds of its time.
+        if (due - now > kSpinUs) {
+          const int64_t ms = (due - now - kSpinUs) / 1000;
+          Wait(static_cast<DWORD>(ms < 1 ? 1 : (ms < 1000 ? ms : 1000)));
+        } else {
+          g_board.lock.unlock();
+          Sleep(0);
+          g_board.lock.lock();
+        }
         continue;
       }
       DeliverFrame(channel);

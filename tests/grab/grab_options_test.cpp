@@ -45,31 +45,7 @@ TEST_P(GrabOptionsTest, ParsesOrRefuses) {
     return;
   }
   ASSERT_TRUE(ok) << error;
-  EXPECT_EQ(options.frames, c.expected.frames);
-  EXPECT_EQ(options.async, c.expected.async);
-  EXPECT_EQ(options.quiet, c.expected.quiet);
-  EXPECT_EQ(options.info, c.expected.info);
-  EXPECT_EQ(options.config, c.expected.config);
-  EXPECT_EQ(options.help, c.expected.help);
-  EXPECT_EQ(options.out, c.expected.out);
-  EXPECT_EQ(options.outFormat, c.expected.outFormat);
-  EXPECT_EQ(options.dll, c.expected.dll);
-  EXPECT_EQ(options.live, c.expected.live);
-  EXPECT_EQ(options.record, c.expected.record);
-  EXPECT_EQ(options.recordFormat, c.expected.recordFormat);
-  EXPECT_EQ(options.noDrop, c.expected.noDrop);
-  EXPECT_EQ(options.overwrite, c.expected.overwrite);
-  EXPECT_EQ(options.allowRefused, c.expected.allowRefused);
-  EXPECT_EQ(options.version, c.expected.version);
-  EXPECT_EQ(options.check, c.expected.check);
-  EXPECT_EQ(options.hostFolder, c.expected.hostFolder);
-  EXPECT_EQ(options.stats, c.expected.stats);
-  EXPECT_EQ(options.rangeFixed, c.expected.rangeFixed);
-  EXPECT_EQ(options.range.low, c.expected.range.low);
-  EXPECT_EQ(options.range.high, c.expected.range.high);
-  if (!options.record.empty()) {
-    EXPECT_EQ(NumberedPath(options.recordName, 5), NumberedPath(c.expected.recordName, 5));
-  }
+  EXPECT_EQ(DescribeOptions(options), DescribeOptions(c.expected));
 }
 
 NumberedName RecordName(const char* prefix, const char* suffix, int32_t width) {
@@ -89,7 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--frames", "30", "--async", "--quiet", "--out", "shot.PNG", "--dll", "C:\\x\\Vorquill.dll"},
                     nullptr, With([](GrabOptions* o) {
                       o->frames = 30;
-                      o->async = o->quiet = true;
+                      o->framesGiven = true;
+                      o->method = GrabMethod::kAsync;
+                      o->quiet = true;
                       o->out = "shot.PNG";
                       o->outFormat = ImageFormat::kPng;
                       o->dll = "C:\\x\\Vorquill.dll";
@@ -97,11 +75,36 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"ValuesAfterEquals", {"--frames=1", "--out=f.pgm", "--dll=a=b.dll"}, nullptr,
                     With([](GrabOptions* o) {
                       o->frames = 1;
+                      o->framesGiven = true;
                       o->out = "f.pgm";
                       o->outFormat = ImageFormat::kPgm;
                       o->dll = "a=b.dll";
                     })},
-        OptionsCase{"LargestFrameCount", {"--frames", "1000000"}, nullptr, With([](GrabOptions* o) { o->frames = 1000000; })},
+        OptionsCase{"LargestFrameCount", {"--frames", "1000000"}, nullptr, With([](GrabOptions* o) {
+                      o->frames = 1000000;
+                      o->framesGiven = true;
+                    })},
+        OptionsCase{"FramesZeroGrabsUntilStopped", {"--frames", "0"}, nullptr, With([](GrabOptions* o) {
+                      o->frames = 0;
+                      o->framesGiven = true;
+                    })},
+        OptionsCase{"DurationAloneGrabsUntilItsEnd", {"--duration", "2.5", "--snapshot"}, nullptr,
+                    With([](GrabOptions* o) {
+                      o->frames = 0;
+                      o->durationSeconds = 2.5;
+                      o->method = GrabMethod::kSnapshot;
+                    })},
+        OptionsCase{"DurationWithFramesEndsAtTheFirst", {"--duration=90", "--frames", "5"}, nullptr,
+                    With([](GrabOptions* o) {
+                      o->frames = 5;
+                      o->framesGiven = true;
+                      o->durationSeconds = 90;
+                    })},
+        OptionsCase{"DurationZero", {"--duration", "0"}, "--duration needs seconds", GrabOptions()},
+        OptionsCase{"DurationNotANumber", {"--duration", "1.x"}, "--duration needs seconds", GrabOptions()},
+        OptionsCase{"DurationTrailingDot", {"--duration", "3."}, "--duration needs seconds", GrabOptions()},
+        OptionsCase{"AsyncAndSnapshot", {"--async", "--snapshot"}, "cannot be combined", GrabOptions()},
+        OptionsCase{"InfoWithDuration", {"--info", "--duration", "3"}, "--info grabs nothing", GrabOptions()},
         OptionsCase{"Info", {"--info", "--dll", "d.dll"}, nullptr, With([](GrabOptions* o) {
                       o->info = true;
                       o->dll = "d.dll";
@@ -113,8 +116,10 @@ INSTANTIATE_TEST_SUITE_P(
                       o->frames = 0;
                     })},
         OptionsCase{"LiveForSomeFrames", {"--live", "--frames", "25", "--async"}, nullptr, With([](GrabOptions* o) {
-                      o->live = o->async = true;
+                      o->live = true;
+                      o->method = GrabMethod::kAsync;
                       o->frames = 25;
+                      o->framesGiven = true;
                     })},
         OptionsCase{"Record", {"--record", "shots/frame-%06d.PNG"}, nullptr, With([](GrabOptions* o) {
                       o->record = "shots/frame-%06d.PNG";
@@ -197,7 +202,6 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"RecordWithoutValue", {"--record"}, "--record needs a value", GrabOptions()},
         OptionsCase{"InfoWithLive", {"--info", "--live"}, "--info grabs nothing", GrabOptions()},
         OptionsCase{"ConfigWithRecord", {"--config", "--record", "f%d.png"}, "--config grabs nothing", GrabOptions()},
-        OptionsCase{"FramesZero", {"--frames", "0"}, "--frames needs a whole number", GrabOptions()},
         OptionsCase{"FramesNegative", {"--frames", "-3"}, "--frames needs a whole number", GrabOptions()},
         OptionsCase{"FramesTooMany", {"--frames", "1000001"}, "--frames needs a whole number", GrabOptions()},
         OptionsCase{"FramesNotANumber", {"--frames", "12x"}, "--frames needs a whole number", GrabOptions()},
@@ -215,6 +219,52 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"InfoWithOut", {"--info", "--out", "f.png"}, "--info grabs nothing", GrabOptions()},
         OptionsCase{"ConfigWithFrames", {"--config", "--frames", "3"}, "--config grabs nothing", GrabOptions()}),
     [](const ::testing::TestParamInfo<OptionsCase>& info) { return std::string(info.param.name); });
+
+// Every entry of the table is parsed through its own function: its example changes what the
+// options hold, and a flag given a value or a value left out is refused by the one parser.
+TEST(GrabOptionTable, EveryEntryTakesItsExample) {
+  for (const OptionEntry& option : kOptionList) {
+    SCOPED_TRACE(option.name);
+    ASSERT_NE(option.take, nullptr);
+    std::vector<std::string> words{"vorquill-grab"};
+    for (std::string_view needs = option.needs; !needs.empty();) {
+      const size_t space = needs.find(' ');
+      words.emplace_back(needs.substr(0, space));
+      needs = space == std::string_view::npos ? std::string_view() : needs.substr(space + 1);
+    }
+    const size_t before = words.size();
+    auto parse = [](const std::vector<std::string>& w, GrabOptions* options, std::string* error) {
+      std::vector<const char*> argv;
+      for (const std::string& word : w) argv.push_back(word.c_str());
+      return ParseGrabOptions(static_cast<int>(argv.size()), argv.data(), options, error);
+    };
+    GrabOptions without;
+    std::string error;
+    ASSERT_TRUE(parse(words, &without, &error)) << error;
+    words.emplace_back(option.name);
+    const bool takesValue = *option.value != '\0';
+    ASSERT_EQ(takesValue, *option.example != '\0') << "an option with a value needs an example of one";
+    if (takesValue) words.emplace_back(option.example);
+    GrabOptions with;
+    ASSERT_TRUE(parse(words, &with, &error)) << error;
+    EXPECT_NE(DescribeOptions(with), DescribeOptions(without)) << "the option changed nothing";
+    // The same through "--name=value", and the parser's own refusals.
+    if (takesValue) {
+      words.resize(before);
+      words.push_back(std::string(option.name) + "=" + option.example);
+      GrabOptions equals;
+      ASSERT_TRUE(parse(words, &equals, &error)) << error;
+      EXPECT_EQ(DescribeOptions(equals), DescribeOptions(with));
+      words.back() = option.name;
+      EXPECT_FALSE(parse(words, &equals, &error));
+      EXPECT_NE(error.find("needs a value"), std::string::npos) << error;
+    } else if (std::string_view(option.name) != "--help") {
+      words.back() = std::string(option.name) + "=1";
+      EXPECT_FALSE(parse(words, &with, &error));
+      EXPECT_NE(error.find("takes no value"), std::string::npos) << error;
+    }
+  }
+}
 
 TEST(GrabUsage, OutNamesEveryPictureType) {
   std::string out;

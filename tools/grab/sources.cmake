@@ -3,6 +3,7 @@
 # sanitizer build (tests/native).
 set(VQ_GRAB_CORE_SOURCES
   cli/grab_options.cpp
+  cli/status_line.cpp
   driver/driver_settings.cpp
   driver/open_log.cpp
   files/numbered_name.cpp

@@ -36,6 +36,9 @@
   X(kExitStepRefused, 10,                                                                                            \
     "the board refused a step of the open (a camera file it does not know): nothing is grabbed, unless "             \
     "`--allow-refused` is given")                                                                                    \
+  X(kExitStoppedByUser, 11,                                                                                          \
+    "stopped by the user with Ctrl+C, Ctrl+Break or the console window's close (also with `--frames 0`): the frames " \
+    "grabbed until then are written, with the CSV and the summary (`stopped by the user after N of M frames`)")  \
   X(kExitBoardLibrary, 12,                                                                                           \
     "`--check`: a host in the host folder finds no `multicam.dll`, or the one it finds does not load")              \
   X(kExitSettingsFile, 13,                                                                                           \

@@ -22,8 +22,29 @@ bool ParseFrameCount(std::string_view text, int32_t* frames) {
   int64_t value = 0;
   const char* end = text.data() + text.size();
   const auto [last, status] = std::from_chars(text.data(), end, value);
-  if (status != std::errc() || last != end || value < 1 || value > kMaxFrames) return false;
+  if (status != std::errc() || last != end || value < 0 || value > kMaxFrames) return false;
   *frames = static_cast<int32_t>(value);
+  return true;
+}
+
+// Seconds as a decimal number: "90", "2.5"; more than 0, at most a year.
+bool ParseSeconds(std::string_view text, double* seconds) {
+  int64_t whole = 0;
+  const char* at = text.data();
+  const char* end = text.data() + text.size();
+  const auto [last, status] = std::from_chars(at, end, whole);
+  if (status != std::errc() || whole < 0) return false;
+  double value = static_cast<double>(whole);
+  if (last != end) {
+    if (*last != '.' || last + 1 == end) return false;
+    double scale = 0.1;
+    for (const char* c = last + 1; c != end; ++c, scale /= 10) {
+      if (*c < '0' || *c > '9') return false;
+      value += (*c - '0') * scale;
+    }
+  }
+  if (value <= 0 || value > 366.0 * 24 * 3600) return false;
+  *seconds = value;
   return true;
 }
 
@@ -52,6 +73,171 @@ bool ParseRecord(std::string_view value, GrabOptions* options, std::string* erro
   }
   return true;
 }
+
+
+// Each option's part of the command line. A value was checked for presence by the parser.
+bool TakeFrames(std::string_view value, GrabOptions* options, std::string* error) {
+  if (!ParseFrameCount(value, &options->frames)) {
+    *error = "--frames needs a whole number from 0 (until stopped) to " + std::to_string(kMaxFrames) + ", not \"" +
+             std::string(value) + "\"";
+    return false;
+  }
+  options->framesGiven = true;
+  return true;
+}
+
+bool TakeDuration(std::string_view value, GrabOptions* options, std::string* error) {
+  if (!ParseSeconds(value, &options->durationSeconds)) {
+    *error = "--duration needs seconds, a number above 0 (90, 2.5), not \"" + std::string(value) + "\"";
+    return false;
+  }
+  return true;
+}
+
+bool TakeAsync(std::string_view, GrabOptions* options, std::string*) {
+  options->method = GrabMethod::kAsync;
+  ++options->chosenMethods;
+  return true;
+}
+
+bool TakeSnapshot(std::string_view, GrabOptions* options, std::string*) {
+  options->method = GrabMethod::kSnapshot;
+  ++options->chosenMethods;
+  return true;
+}
+
+bool TakeOut(std::string_view value, GrabOptions* options, std::string* error) {
+  std::string why;
+  options->out = value;
+  options->outFormat = ImageFormatFromPath(options->out);
+  if (options->outFormat == ImageFormat::kNone) {
+    *error = "--out " + options->out + ": unknown picture type; use " + PictureTypeList();
+    return false;
+  }
+  if (!CheckFileName(options->out, &why)) {
+    *error = "--out " + options->out + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+bool TakeRange(std::string_view value, GrabOptions* options, std::string* error) {
+  if (!ParseDisplayRange(value, &options->range)) {
+    *error = "--range needs LO:HI, whole numbers with 0 <= LO < HI <= 65535, not \"" + std::string(value) + "\"";
+    return false;
+  }
+  options->rangeFixed = true;
+  return true;
+}
+
+bool TakeStats(std::string_view value, GrabOptions* options, std::string* error) {
+  std::string why;
+  options->stats = value;
+  if (options->stats != "-" && !CheckFileName(options->stats, &why)) {
+    *error = "--stats " + options->stats + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+bool TakeHostFolder(std::string_view value, GrabOptions* options, std::string*) {
+  options->hostFolder = value;
+  return true;
+}
+
+bool TakeDll(std::string_view value, GrabOptions* options, std::string*) {
+  options->dll = value;
+  return true;
+}
+
+// A flag: the member of GrabOptions it sets.
+template <bool GrabOptions::*Flag>
+bool TakeFlag(std::string_view, GrabOptions* options, std::string*) {
+  options->*Flag = true;
+  return true;
+}
+
+constexpr OptionEntry kOptionTable[] = {
+    {"--frames", "N",
+     "grab N frames (default 10, at most 1 000 000); `--frames 0` grabs until stopped (Ctrl+C, or the window "
+     "closed)",
+     TakeFrames, "25", ""},
+    {"--duration", "SECONDS",
+     "end the run after SECONDS (a decimal number); without `--frames` it grabs until then", TakeDuration, "2.5",
+     ""},
+    {"--async", "",
+     "grab one frame at a time with `ASyncCapture`, polling `ASyncStatus` until it returns 0, then `ReadFrame`; a "
+     "grab still busy after 1 s is stopped with `ASyncAbort` and counted as a time-out. Without `--async` or "
+     "`--snapshot` the next `ASyncCapture` starts before the `ReadFrame` of the frame just grabbed, so the board "
+     "fills the next frame while this one is read",
+     TakeAsync, "", ""},
+    {"--snapshot", "",
+     "grab each frame with `Snapshot` (which waits up to 300 ms for it), then `ReadFrame`: one frame at a time",
+     TakeSnapshot, "", ""},
+    {"--out", "FILE",
+     "save the last frame; the type comes from the extension: `.png`, `.bmp`, `.pgm`, `.ppm`, `.tif` (one page). "
+     "Checked before the first grab: a type that does not fit the frame (a colour frame as `.pgm`) or a folder "
+     "that cannot be written ends the run there, nothing grabbed",
+     TakeOut, "shot.png", ""},
+    {"--live", "",
+     "show the frames in a window as they arrive, until it is closed (with `--frames N`: also ends after N "
+     "frames); needs a desktop",
+     TakeFlag<&GrabOptions::live>, "", ""},
+    {"--range", "LO:HI",
+     "with `--live`: grey frames start shown with sample LO black and HI white (at the frame's own depth, "
+     "0-65535, LO below HI) instead of the automatic range",
+     TakeRange, "100:200", "--live"},
+    {"--record", "PATTERN",
+     "write every frame as a numbered picture, `PATTERN` holding one `%d` for the number "
+     "(`shots/frame-%06d.png`), or as a page of one TIFF stack (`shots/run.tif`); a CSV beside them gives every "
+     "frame's time and file",
+     ParseRecord, "shots/f%03d.png", ""},
+    {"--no-drop", "",
+     "with `--record`: the grab waits for the writers instead of leaving frames out, so every frame is written "
+     "even when that is slower than the camera",
+     TakeFlag<&GrabOptions::noDrop>, "", "--record f%d.png"},
+    {"--overwrite", "",
+     "with `--record`: remove the files of an earlier run under the same names once the first frame is grabbed; "
+     "without it such a run is refused",
+     TakeFlag<&GrabOptions::overwrite>, "", "--record f%d.png"},
+    {"--stats", "FILE",
+     "write one line a second (CSV: seconds, frames, frames per second, MB/s read, time-outs, grab time median, "
+     "99th percentile and worst in ms); `-` prints the lines while the run goes",
+     TakeStats, "run.csv", ""},
+    {"--allow-refused", "",
+     "grab even when the board refused a step of the open (a camera file it does not know): on the camera the "
+     "board kept",
+     TakeFlag<&GrabOptions::allowRefused>, "", ""},
+    {"--quiet", "", "no status line while grabbing", TakeFlag<&GrabOptions::quiet>, "", ""},
+    {"--info", "", "print identity and geometry, grab nothing", TakeFlag<&GrabOptions::info>, "", ""},
+    {"--config", "",
+     "show the driver's configuration dialog (\"Frame Grabber Settings\") and report OK or Cancel; needs a "
+     "desktop. After OK it reads the settings file beside the driver back and says when the choice was not "
+     "saved, and why (`not saved: cannot write ...\\VORQUILL.ini (error 5: Access denied)`)",
+     TakeFlag<&GrabOptions::config>, "", ""},
+    {"--check", "",
+     "report on the installation, one line per fact marked ok, warn or FAIL: the driver, the `multicam.dll` a "
+     "host would load, the settings file, the camera file, the log's folder, then an open, one snapshot, one "
+     "read and a close, timed; exit code 0 when nothing failed, else the first failure's. Changes nothing on "
+     "disk but what the driver's own open and close write",
+     TakeFlag<&GrabOptions::check>, "", ""},
+    {"--host-folder", "DIR",
+     "with `--check`: the host program's folder, whose search for `multicam.dll` is checked (default: the "
+     "driver's folder)",
+     TakeHostFolder, "C:\\Program Files\\Host", "--check"},
+    {"--dll", "PATH", "the driver to load; default `Vorquill.dll` beside `vorquill-grab.exe`", TakeDll,
+     "C:\\x\\Vorquill.dll", ""},
+    {"--version", "", "print vorquill-grab's version and the driver's (`GetDriverVersion`), grab nothing",
+     TakeFlag<&GrabOptions::version>, "", ""},
+    // --help is found before anything else is parsed; its entry is here for the help text.
+    {"--help", "", "options and exit codes (also `-h` and `/?`)", TakeFlag<&GrabOptions::help>, "", ""},
+};
+
+}  // namespace
+
+const std::span<const OptionEntry> kOptionList{kOptionTable};
+
+namespace {
 
 // Text of the README's tables as plain text: no Markdown backticks.
 std::string Plain(std::string_view text) {
@@ -102,7 +288,6 @@ bool ParseGrabOptions(int argc, const char* const* argv, GrabOptions* options, s
     }
   }
 
-  bool framesGiven = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     std::string_view value;
@@ -133,64 +318,7 @@ bool ParseGrabOptions(int argc, const char* const* argv, GrabOptions* options, s
       return false;
     }
 
-    std::string why;
-    if (arg == "--frames") {
-      if (!ParseFrameCount(value, &options->frames)) {
-        *error = "--frames needs a whole number from 1 to " + std::to_string(kMaxFrames) + ", not \"" +
-                 std::string(value) + "\"";
-        return false;
-      }
-      framesGiven = true;
-    } else if (arg == "--out") {
-      options->out = value;
-      options->outFormat = ImageFormatFromPath(options->out);
-      if (options->outFormat == ImageFormat::kNone) {
-        *error = "--out " + options->out + ": unknown picture type; use " + PictureTypeList();
-        return false;
-      }
-      if (!CheckFileName(options->out, &why)) {
-        *error = "--out " + options->out + ": " + why;
-        return false;
-      }
-    } else if (arg == "--record") {
-      if (!ParseRecord(value, options, error)) return false;
-    } else if (arg == "--range") {
-      if (!ParseDisplayRange(value, &options->range)) {
-        *error = "--range needs LO:HI, whole numbers with 0 <= LO < HI <= 65535, not \"" + std::string(value) + "\"";
-        return false;
-      }
-      options->rangeFixed = true;
-    } else if (arg == "--stats") {
-      options->stats = value;
-      if (options->stats != "-" && !CheckFileName(options->stats, &why)) {
-        *error = "--stats " + options->stats + ": " + why;
-        return false;
-      }
-    } else if (arg == "--dll") {
-      options->dll = value;
-    } else if (arg == "--host-folder") {
-      options->hostFolder = value;
-    } else if (arg == "--check") {
-      options->check = true;
-    } else if (arg == "--live") {
-      options->live = true;
-    } else if (arg == "--async") {
-      options->async = true;
-    } else if (arg == "--no-drop") {
-      options->noDrop = true;
-    } else if (arg == "--overwrite") {
-      options->overwrite = true;
-    } else if (arg == "--allow-refused") {
-      options->allowRefused = true;
-    } else if (arg == "--quiet") {
-      options->quiet = true;
-    } else if (arg == "--info") {
-      options->info = true;
-    } else if (arg == "--config") {
-      options->config = true;
-    } else if (arg == "--version") {
-      options->version = true;
-    }
+    if (!option->take(value, options, error)) return false;
   }
 
   const int only = options->info + options->config + options->version + options->check;
@@ -202,11 +330,11 @@ bool ParseGrabOptions(int argc, const char* const* argv, GrabOptions* options, s
     *error = "--host-folder goes with --check";
     return false;
   }
-  const bool grabs = framesGiven || options->async || !options->out.empty() || options->live ||
+  const bool grabs = options->framesGiven || options->durationSeconds > 0 || options->method != GrabMethod::kPipelined || !options->out.empty() || options->live ||
                      !options->record.empty() || !options->stats.empty();
   if (only == 1 && grabs) {
     *error = std::string(options->info ? "--info" : options->config ? "--config" : options->check ? "--check" : "--version") +
-             " grabs nothing: leave out --frames, --async, --out, --live, --record and --stats";
+             " grabs nothing: leave out --frames, --duration, --async, --snapshot, --out, --live, --record and --stats";
     return false;
   }
   if ((options->noDrop || options->overwrite) && options->record.empty()) {
@@ -217,8 +345,42 @@ bool ParseGrabOptions(int argc, const char* const* argv, GrabOptions* options, s
     *error = "--range sets the live window's display range: it needs --live";
     return false;
   }
-  if (options->live && !framesGiven) options->frames = 0;
+  if (options->chosenMethods > 1) {
+    *error = "--async and --snapshot cannot be combined: each names how every frame is grabbed";
+    return false;
+  }
+  // A window or a duration ends the run by itself: no count of frames unless one is given.
+  if ((options->live || options->durationSeconds > 0) && !options->framesGiven) options->frames = 0;
   return true;
+}
+
+std::string DescribeOptions(const GrabOptions& o) {
+  std::string text;
+  auto add = [&](const char* name, const std::string& value) { text.append(name).append("=").append(value).append("\n"); };
+  add("frames", std::to_string(o.frames));
+  add("framesGiven", std::to_string(o.framesGiven));
+  add("duration", std::to_string(o.durationSeconds));
+  add("method", std::to_string(static_cast<int>(o.method)));
+  add("quiet", std::to_string(o.quiet));
+  add("info", std::to_string(o.info));
+  add("config", std::to_string(o.config));
+  add("help", std::to_string(o.help));
+  add("version", std::to_string(o.version));
+  add("check", std::to_string(o.check));
+  add("hostFolder", o.hostFolder);
+  add("live", std::to_string(o.live));
+  add("noDrop", std::to_string(o.noDrop));
+  add("overwrite", std::to_string(o.overwrite));
+  add("allowRefused", std::to_string(o.allowRefused));
+  add("out", o.out);
+  add("outFormat", std::to_string(static_cast<int>(o.outFormat)));
+  add("dll", o.dll);
+  add("record", o.record);
+  add("recordName", o.record.empty() ? std::string() : NumberedPath(o.recordName, 5));
+  add("recordFormat", std::to_string(static_cast<int>(o.recordFormat)));
+  add("stats", o.stats);
+  add("range", o.rangeFixed ? std::to_string(o.range.low) + ":" + std::to_string(o.range.high) : std::string());
+  return text;
 }
 
 std::string GrabUsageText() {

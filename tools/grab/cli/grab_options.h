@@ -1,8 +1,11 @@
 // Command line of vorquill-grab.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "files/numbered_name.h"
 #include "live/display_pixels.h"
@@ -11,68 +14,39 @@
 inline constexpr int32_t kDefaultFrames = 10;
 inline constexpr int32_t kMaxFrames = 1000000;
 
-// One option: its name, the name of its value (empty for none) and what it does, in the words
-// of the README's table (Markdown backticks and all). The parser, --help and the README's table
-// all come from this list; a test compares the table with it.
+struct GrabOptions;
+
+// One option: its name, the name of its value (empty for none), what it does in the words of
+// the README's table (Markdown backticks and all), and the function that takes it. The
+// parser, --help and the README's table all come from this list; a test compares the table
+// with it and runs every entry's function with its example value.
 struct OptionEntry {
   const char* name;
   const char* value;
   const char* text;
+  // Stores the option in `options`; `value` is empty for an option without one. False with
+  // the reason in `error`.
+  bool (*take)(std::string_view value, GrabOptions* options, std::string* error);
+  const char* example;   // a value `take` accepts (empty for none)
+  const char* needs;     // the options it goes with, for the example ("--record f%d.png")
 };
 
-inline constexpr OptionEntry kOptionList[] = {
-    {"--frames", "N", "grab N frames (default 10, at most 1 000 000)"},
-    {"--async", "",
-     "grab with `ASyncCapture`, polling `ASyncStatus` until it returns 0; a grab still busy after 1 s is stopped "
-     "with `ASyncAbort` and counted as a time-out"},
-    {"--out", "FILE",
-     "save the last frame; the type comes from the extension: `.png`, `.bmp`, `.pgm`, `.ppm`, `.tif` (one page). "
-     "Checked before the first grab: a type that does not fit the frame (a colour frame as `.pgm`) or a folder "
-     "that cannot be written ends the run there, nothing grabbed"},
-    {"--live", "",
-     "show the frames in a window as they arrive, until it is closed (with `--frames N`: also ends after N "
-     "frames); needs a desktop"},
-    {"--range", "LO:HI",
-     "with `--live`: grey frames start shown with sample LO black and HI white (at the frame's own depth, "
-     "0-65535, LO below HI) instead of the automatic range"},
-    {"--record", "PATTERN",
-     "write every frame as a numbered picture, `PATTERN` holding one `%d` for the number "
-     "(`shots/frame-%06d.png`), or as a page of one TIFF stack (`shots/run.tif`); a CSV beside them gives every "
-     "frame's time and file"},
-    {"--no-drop", "",
-     "with `--record`: the grab waits for the writers instead of leaving frames out, so every frame is written "
-     "even when that is slower than the camera"},
-    {"--overwrite", "",
-     "with `--record`: remove the files of an earlier run under the same names before grabbing; without it such "
-     "a run is refused"},
-    {"--stats", "FILE",
-     "write one line a second (CSV: seconds, frames, frames per second, MB/s read, time-outs, grab time median, "
-     "99th percentile and worst in ms); `-` prints the lines while the run goes"},
-    {"--allow-refused", "",
-     "grab even when the board refused a step of the open (a camera file it does not know): on the camera the "
-     "board kept"},
-    {"--quiet", "", "no status line while grabbing"},
-    {"--info", "", "print identity and geometry, grab nothing"},
-    {"--config", "",
-     "show the driver's configuration dialog (\"Frame Grabber Settings\") and report OK or Cancel; needs a "
-     "desktop. After OK it reads the settings file beside the driver back and says when the choice was not "
-     "saved, and why (`not saved: cannot write ...\\VORQUILL.ini (error 5: Access denied)`)"},
-    {"--check", "",
-     "report on the installation, one line per fact marked ok, warn or FAIL: the driver, the `multicam.dll` a "
-     "host would load, the settings file, the camera file, the log's folder, then an open, one snapshot, one "
-     "read and a close, timed; exit code 0 when nothing failed, else the first failure's. Changes nothing on "
-     "disk but what the driver's own open and close write"},
-    {"--host-folder", "DIR",
-     "with `--check`: the host program's folder, whose search for `multicam.dll` is checked (default: the "
-     "driver's folder)"},
-    {"--dll", "PATH", "the driver to load; default `Vorquill.dll` beside `vorquill-grab.exe`"},
-    {"--version", "", "print vorquill-grab's version and the driver's (`GetDriverVersion`), grab nothing"},
-    {"--help", "", "options and exit codes (also `-h` and `/?`)"},
+// The list itself, in the order --help shows it.
+extern const std::span<const OptionEntry> kOptionList;
+
+// How each frame is grabbed.
+enum class GrabMethod {
+  kPipelined,  // ASyncCapture of the next frame before ReadFrame of the one just ended
+  kAsync,      // ASyncCapture, ASyncStatus until idle, ReadFrame: one grab at a time
+  kSnapshot,   // Snapshot, ReadFrame
 };
 
 struct GrabOptions {
-  int32_t frames = kDefaultFrames;  // 0 with --live and no --frames: until the window closes
-  bool async = false;  // ASyncCapture and ASyncStatus instead of Snapshot
+  int32_t frames = kDefaultFrames;  // 0: until stopped (--frames 0, --live or --duration without --frames)
+  bool framesGiven = false;         // --frames was given
+  double durationSeconds = 0;       // --duration: the run ends after this long; 0 for no limit
+  GrabMethod method = GrabMethod::kPipelined;
+  int chosenMethods = 0;            // --async and --snapshot given: at most one
   bool quiet = false;  // no status line
   bool info = false;   // identity and geometry only
   bool config = false; // the configuration dialog only
@@ -94,6 +68,10 @@ struct GrabOptions {
   bool rangeFixed = false;  // --range LO:HI: the live window starts with grey shown over `range`
   DisplayRange range;
 };
+
+// Every field of `options`, one `name=value` a line: what a test compares to see that an
+// option changed something.
+std::string DescribeOptions(const GrabOptions& options);
 
 // Fills `options` from argv[1 .. argc-1]. On a bad argument returns false with a one-line
 // reason in `error`. "--help" (or "-h", "/?") anywhere wins over everything else.

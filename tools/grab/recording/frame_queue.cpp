@@ -78,6 +78,11 @@ std::vector<QueuedFrame> FrameQueue::Discard() {
   return dropped;
 }
 
+size_t FrameQueue::Fill() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return queued_.size() + reserved_;
+}
+
 size_t RecordQueueFrames(size_t frameBytes) {
   constexpr size_t kBudget = 128u << 20;
   const size_t frames = frameBytes > 0 ? kBudget / frameBytes : 256;

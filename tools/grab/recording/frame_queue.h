@@ -38,6 +38,8 @@ class FrameQueue {
   std::vector<QueuedFrame> Discard();
 
   size_t capacity() const { return capacity_; }
+  // Frames waiting now, and those being copied in.
+  size_t Fill();
 
  private:
   const size_t frameBytes_;

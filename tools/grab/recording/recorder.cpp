@@ -115,6 +115,7 @@ void Recorder::WriteLoop() {
       const bool stored = prepared && (stack_ ? stack_->Append(image, &error) : CommitPartFile(path, &error));
       if (stored) {
         ++writerSide_.written;
+        writtenSoFar_.fetch_add(1, std::memory_order_relaxed);
         writerSide_.bytesWritten += stack_ ? TiffPageBytes(layout_) : bytes.size();
         csv_.Add(frame.number, frame.times, file);
       } else {

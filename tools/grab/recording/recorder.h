@@ -70,6 +70,13 @@ class Recorder {
 
   int writers() const { return plan_.writers; }
 
+  // For the status line, from the grab thread: pictures written so far, frames left out, and
+  // the queue's fill.
+  int64_t WrittenSoFar() const { return writtenSoFar_.load(std::memory_order_relaxed); }
+  int64_t LeftOutSoFar() const { return grabSide_.leftOut; }
+  size_t QueueFill() { return queue_.Fill(); }
+  size_t QueueCapacity() const { return queue_.capacity(); }
+
  private:
   void WriteLoop();
   void NoteUnwritten(int64_t number, const FrameTimes& times, RecordingStats* side);
@@ -83,6 +90,7 @@ class Recorder {
   std::unique_ptr<TiffStack> stack_;
   std::vector<std::thread> writers_;
   std::atomic<bool> stopped_{false};  // set by a writer, read by the grab loop
+  std::atomic<int64_t> writtenSoFar_{0};  // writers add, the status line reads
   RecordingStats grabSide_;           // offered, left out, unwritten: the grab thread's only
 
   std::mutex turnLock_;               // the store step, one writer at a time in frame order

@@ -102,6 +102,15 @@ bool FrameOutputs::ShouldStop() {
   return false;
 }
 
+std::string FrameOutputs::ProgressText() {
+  if (!recorder_) return std::string();
+  char text[128];
+  std::snprintf(text, sizeof text, "  written %lld  left out %lld  queue %zu/%zu",
+                static_cast<long long>(recorder_->WrittenSoFar()), static_cast<long long>(recorder_->LeftOutSoFar()),
+                recorder_->QueueFill(), recorder_->QueueCapacity());
+  return text;
+}
+
 void FrameOutputs::Finish() {
   endedByUser_ = live_ && live_->Closed();
   if (live_) saved_ = live_->Close();

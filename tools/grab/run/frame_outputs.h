@@ -32,6 +32,9 @@ class FrameOutputs {
   // window stopped.
   bool ShouldStop();
 
+  // The status line's part: "  written 12  left out 0  queue 3/16" while recording.
+  std::string ProgressText();
+
   // Closes the window and writes the rest of the recording.
   void Finish();
 

@@ -19,7 +19,9 @@
 #include "files/whole_file.h"
 #include "live/desktop_check.h"
 #include "pictures/image_writer.h"
+#include "run/console_stop.h"
 #include "run/frame_outputs.h"
+#include "run/grab_loop.h"
 #include "stats/clock_ms.h"
 #include "stats/grab_stats.h"
 #include "stats/second_stats.h"
@@ -29,10 +31,15 @@
 namespace {
 
 constexpr const char* kLogFileName = VQ_LOG_FILE_NAME;
-constexpr DWORD kAsyncWaitMs = 1000;  // an asynchronous grab still busy after this counts as a time-out
 // What the log costs, in the summary's line about it: every ReadFrame writes five lines, each
 // opening, appending to and closing the file.
 constexpr const char* kLoggingCost = "every ReadFrame appends five lines to it, which slows ReadFrame";
+
+std::string FormatSeconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", seconds);
+  return text;
+}
 
 struct Geometry {
   int32_t width = 0;
@@ -151,87 +158,32 @@ FrameImage ImageOfFrame(const Geometry& g, const uint8_t* pixels) {
   return image;
 }
 
-// One grab by Snapshot, or by ASyncCapture and polling. Returns true when it timed out.
-bool GrabOne(const DriverExports& driver, bool async) {
-  if (!async) {
-    driver.Snapshot();
-    return driver.DeviceError() == VQ_ERROR_SNAPSHOT_TIMEOUT;
-  }
-  driver.ASyncCapture();
-  const DWORD start = GetTickCount();
-  while (driver.ASyncStatus() == VQ_ASYNC_GRABBING) {
-    if (GetTickCount() - start >= kAsyncWaitMs) {
-      driver.ASyncAbort();
-      return true;
-    }
-    Sleep(1);
-  }
-  return false;
-}
-
-// Grabs until `options.frames` grabs are made (0: until an output asks to stop); one line a
-// second to `perSecond` when given.
-void GrabFrames(const DriverExports& driver, const GrabOptions& options, uint8_t* buffer, GrabStats* stats,
-                FrameOutputs* outputs, std::FILE* perSecond) {
-  StatusLine status = StartStatusLine(options.quiet || perSecond == stdout);
-  SecondStats seconds;
-  if (perSecond != nullptr) std::fputs(SecondStats::Header(), perSecond);
-  const double runStart = NowMs();
-  int32_t grabs = 0;
-  for (; options.frames == 0 || grabs < options.frames; ++grabs) {
-    if (outputs->ShouldStop()) break;
-    const double grabStart = NowMs();
-    const bool timedOut = GrabOne(driver, options.async);
-    const double grabMs = NowMs() - grabStart;
-    NoteGrabTime(stats, grabMs);
-    int32_t bytes = 0;
-    if (timedOut) {
-      ++stats->timeOuts;
-      outputs->NoteTimeOut();
-    } else {
-      const double readStart = NowMs();
-      bytes = driver.ReadFrame(buffer);
-      const double readEnd = NowMs();
-      if (bytes > 0) {
-        ++stats->delivered;
-        stats->readBytes += static_cast<uint64_t>(bytes);
-        stats->readSeconds += (readEnd - readStart) / 1000.0;
-        const FrameTimes times{static_cast<int64_t>((readEnd - runStart) * 1000.0), grabMs};
-        outputs->Deliver(buffer, stats->delivered - 1, readEnd, times);
-      } else {
-        ++stats->emptyReads;
-      }
-    }
-    if (perSecond != nullptr) {
-      const std::string line =
-          seconds.Note(NowMs() - runStart, grabMs, bytes > 0 ? static_cast<uint64_t>(bytes) : 0, timedOut);
-      if (!line.empty()) {
-        std::fputs(line.c_str(), perSecond);
-        std::fflush(perSecond);
-      }
-    }
-    const double elapsed = (NowMs() - runStart) / 1000.0;
-    char of[16] = "";
-    if (options.frames > 0) std::snprintf(of, sizeof of, "/%d", static_cast<int>(options.frames));
-    char text[128];
-    std::snprintf(text, sizeof text, "frame %d%s  %.1f fps  time-outs %d", static_cast<int>(grabs + 1), of,
-                  elapsed > 0 ? (grabs + 1) / elapsed : 0.0, static_cast<int>(stats->timeOuts));
-    ShowStatus(&status, text);
-  }
-  if (perSecond != nullptr) std::fputs(seconds.Flush(NowMs() - runStart).c_str(), perSecond);
-  stats->requested = grabs;
-  EndStatusLine(&status);
-}
-
 void PrintGrabbing(const GrabOptions& options) {
   std::string line = "Grabbing  ";
-  line += options.frames == 0 ? "until the window closes"
-                              : std::to_string(options.frames) + (options.frames == 1 ? " frame" : " frames");
-  line += options.async ? " with ASyncCapture / ASyncStatus" : " with Snapshot";
+  if (options.frames > 0) {
+    line += std::to_string(options.frames) + (options.frames == 1 ? " frame" : " frames");
+    if (options.durationSeconds > 0) line += " or for " + FormatSeconds(options.durationSeconds);
+  } else if (options.durationSeconds > 0) {
+    line += "for " + FormatSeconds(options.durationSeconds);
+  } else {
+    line += options.live ? "until the window closes or Ctrl+C" : "until stopped with Ctrl+C";
+  }
+  switch (options.method) {
+    case GrabMethod::kPipelined:
+      line += " with ASyncCapture / ASyncStatus, the next grab started before each ReadFrame";
+      break;
+    case GrabMethod::kAsync:
+      line += " with ASyncCapture / ASyncStatus, one at a time";
+      break;
+    case GrabMethod::kSnapshot:
+      line += " with Snapshot";
+      break;
+  }
   if (options.live) line += ", shown live";
   if (!options.record.empty()) line += ", recorded to " + options.record;
   if (options.noDrop) line += " (every frame, the grab waiting for the writers)";
   std::printf("%s\n", line.c_str());
+  if (options.frames != 1) std::printf("          Ctrl+C ends the run after the frame in hand; a second Ctrl+C at once\n");
   std::fflush(stdout);
 }
 
@@ -364,18 +316,20 @@ int RunGrab(const DriverExports& driver, const std::string& driverPath, const Gr
   }
   PrintGrabbing(options);
   GrabStats stats;
-  GrabFrames(driver, options, buffer.data(), &stats, &outputs, perSecond);
+  RunGrabLoop(driver, options, bufferBytes, &buffer, &stats, &outputs, perSecond);
   driver.CloseDriver();
   if (perSecond != nullptr && perSecond != stdout && std::fclose(perSecond) != 0) {
     std::fprintf(stderr, "vorquill-grab: --stats %s could not be written whole\n", options.stats.c_str());
   }
   outputs.Finish();
-  std::printf("%s%s", FormatSummary(stats, options.async).c_str(), outputs.SummaryLines().c_str());
+  std::printf("%s%s", FormatSummary(stats, options.method != GrabMethod::kSnapshot).c_str(),
+              outputs.SummaryLines().c_str());
   outputs.PrintResults();
 
   // A live run the user ended has done what was asked: its time-outs are in the window and
   // the summary.
   if (stats.delivered != stats.requested && !outputs.EndedByUser()) code = kExitTimeOuts;
+  if (stats.stoppedByUser) code = kExitStoppedByUser;
   if (!options.out.empty() && !SaveLastFrame(options, ImageOfFrame(g, buffer.data()), stats)) code = kExitWriteFailed;
   if (logging.on) {
     std::printf("Log       %s (logging is on: %s)\n", (CurrentFolder() + kLogFileName).c_str(), kLoggingCost);
@@ -420,10 +374,12 @@ int main(int argc, char** argv) {
       break;
   }
   const std::string narrowPath = NarrowToAnsi(dllPath);
+  InstallConsoleStop();
   const int code = options.version ? PrintVersion(driver, narrowPath)
                    : options.config  ? RunConfig(driver, dllPath)
                                      : RunGrab(driver, narrowPath, options, ReadDriverLogging(Utf8Of(dllPath)));
   std::fflush(stdout);
   VqUnloadDriver(&driver);
+  ConsoleStopDone();
   return code;
 }

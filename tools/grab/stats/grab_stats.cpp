@@ -43,13 +43,48 @@ std::string FormatRate(uint64_t bytes, double seconds) {
   return text;
 }
 
+double SteadyFramesPerSecond(const GrabStats& stats, bool* fromSeconds) {
+  if (stats.secondRates.size() >= 3) {
+    if (fromSeconds != nullptr) *fromSeconds = true;
+    return MedianOf(std::vector<double>(stats.secondRates.begin() + 2, stats.secondRates.end()));
+  }
+  if (fromSeconds != nullptr) *fromSeconds = false;
+  return stats.runSeconds > 0 ? stats.delivered / stats.runSeconds : 0;
+}
+
 std::string FormatSummary(const GrabStats& stats, bool asyncGrab) {
   const char* step = asyncGrab ? "capture" : "snapshot";
-  char line[160];
+  char line[256];
   std::string text = "Summary\n";
+  if (stats.stoppedByUser) {
+    std::snprintf(line, sizeof line, "  stopped           by the user after %d of %s frames (%s)\n",
+                  static_cast<int>(stats.delivered),
+                  stats.asked > 0 ? std::to_string(stats.asked).c_str() : "unlimited", stats.stopEvent.c_str());
+    text += line;
+  }
   std::snprintf(line, sizeof line, "  frames delivered  %d of %d\n", static_cast<int>(stats.delivered),
                 static_cast<int>(stats.requested));
   text += line;
+  bool fromSeconds = false;
+  const double fps = SteadyFramesPerSecond(stats, &fromSeconds);
+  std::snprintf(line, sizeof line, "  frames per second %.1f (%s)\n", fps,
+                fromSeconds ? "median of the seconds after the first two" : "over the whole run, under 3 s");
+  text += line;
+  if (stats.pipelined || stats.oneAtATimeFrom >= 0) {
+    if (stats.oneAtATimeFrom < 0) {
+      text += "  grabbing          the next grab started before each ReadFrame\n";
+    } else {
+      std::snprintf(line, sizeof line,
+                    "  grabbing          one frame at a time from frame %lld: %s\n",
+                    static_cast<long long>(stats.oneAtATimeFrom), stats.oneAtATimeWhy.c_str());
+      text += line;
+    }
+  }
+  if (stats.unnamedReads > 0) {
+    std::snprintf(line, sizeof line, "  reads left out    %d (which frame they held could not be told)\n",
+                  static_cast<int>(stats.unnamedReads));
+    text += line;
+  }
   std::snprintf(line, sizeof line, "  time-outs         %d\n", static_cast<int>(stats.timeOuts));
   text += line;
   if (stats.emptyReads > 0) {

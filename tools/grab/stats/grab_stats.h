@@ -21,7 +21,20 @@ struct GrabStats {
   double worstGrabMs = 0;         // of every grab, kept or not
   double readSeconds = 0;         // time spent inside ReadFrame for delivered frames
   uint64_t readBytes = 0;         // bytes ReadFrame returned for delivered frames
+  int32_t asked = 0;              // frames asked for; 0: until stopped
+  bool pipelined = false;         // the next grab started before each read
+  int64_t oneAtATimeFrom = -1;    // the frame from which the run grabbed one at a time; -1: never
+  std::string oneAtATimeWhy;      // why it could not tell which frame a read held
+  int32_t unnamedReads = 0;       // reads not recorded: which frame they held could not be told
+  bool stoppedByUser = false;     // Ctrl+C, Ctrl+Break or the console's close ended the grab
+  std::string stopEvent;          // which of them
+  double runSeconds = 0;          // from the first grab to the last frame's hand-off
+  std::vector<double> secondRates;  // frames per second of each whole second of the run
 };
+
+// The run's frames per second as the benchmark measures them: the median of the whole
+// seconds' figures after the first two; over the whole run when it had fewer than three.
+double SteadyFramesPerSecond(const GrabStats& stats, bool* fromSeconds = nullptr);
 
 // Counts one grab's time, keeping at most kMaxGrabTimes of them.
 void NoteGrabTime(GrabStats* stats, double ms);

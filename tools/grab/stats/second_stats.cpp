@@ -17,13 +17,14 @@ std::string SecondStats::Note(double nowMs, double grabMs, uint64_t bytes, bool 
     ++frames_;
     bytes_ += bytes;
   }
-  return nowMs - startMs_ >= 1000.0 ? Line(nowMs) : std::string();
+  return nowMs - startMs_ >= 1000.0 ? Line(nowMs, true) : std::string();
 }
 
-std::string SecondStats::Flush(double nowMs) { return grabMs_.empty() ? std::string() : Line(nowMs); }
+std::string SecondStats::Flush(double nowMs) { return grabMs_.empty() ? std::string() : Line(nowMs, false); }
 
-std::string SecondStats::Line(double nowMs) {
+std::string SecondStats::Line(double nowMs, bool whole) {
   const double seconds = (nowMs - startMs_) / 1000.0;
+  if (whole && seconds > 0) rates_.push_back(static_cast<double>(frames_) / seconds);
   char line[192];
   std::snprintf(line, sizeof line, "%.3f,%lld,%.2f,%.1f,%lld,%.3f,%.3f,%.3f\n", nowMs / 1000.0,
                 static_cast<long long>(frames_), seconds > 0 ? static_cast<double>(frames_) / seconds : 0.0,

@@ -19,10 +19,13 @@ class SecondStats {
   std::string Note(double nowMs, double grabMs, uint64_t bytes, bool timedOut);
   // The line of the last, partial second (empty when it had no grab).
   std::string Flush(double nowMs);
+  // Frames per second of each whole second so far.
+  const std::vector<double>& rates() const { return rates_; }
 
  private:
-  std::string Line(double nowMs);
+  std::string Line(double nowMs, bool whole);
 
+  std::vector<double> rates_;
   double startMs_ = 0;  // this second's start
   int64_t frames_ = 0;
   int64_t timeOuts_ = 0;

@@ -1,0 +1,242 @@
+#include "run/grab_loop.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "stats/clock_ms.h"
+#include "run/console_stop.h"
+#include "stats/second_stats.h"
+#include "cli/status_line.h"
+#include "vorquill.h"
+
+namespace {
+
+constexpr double kAsyncWaitMs = 1000;  // an asynchronous grab still busy after this counts as a time-out
+// Until this long before a grab is expected to end, the wait sleeps; from there on it yields.
+constexpr double kYieldBeforeEndMs = 3;
+
+class GrabLoop {
+ public:
+  GrabLoop(const DriverExports& driver, const GrabOptions& options, size_t frameBytes, std::vector<uint8_t>* last,
+           GrabStats* stats, FrameOutputs* outputs, std::FILE* perSecond)
+      : driver_(driver),
+        options_(options),
+        last_(last),
+        stats_(stats),
+        outputs_(outputs),
+        perSecond_(perSecond),
+        status_(StartStatusLine(options.quiet || perSecond == stdout)) {
+    spare_.resize(frameBytes);
+    stats_->asked = options.frames;
+    stats_->pipelined = options.method == GrabMethod::kPipelined;
+    pipelined_ = stats_->pipelined;
+  }
+
+  void Run() {
+    if (perSecond_ != nullptr) std::fputs(SecondStats::Header(), perSecond_);
+    runStart_ = NowMs();
+    while (true) {
+      if (!inFlight_ && !StartGrab()) break;
+      bool timedOut = false;
+      double grabMs = 0;
+      if (options_.method == GrabMethod::kSnapshot) {
+        driver_.Snapshot();
+        timedOut = driver_.DeviceError() == VQ_ERROR_SNAPSHOT_TIMEOUT;
+        grabMs = NowMs() - grabStart_;
+        inFlight_ = false;
+      } else {
+        timedOut = !WaitForGrabEnd();
+        grabMs = NowMs() - grabStart_;
+        inFlight_ = false;
+      }
+      if (timedOut) {
+        ++stats_->timeOuts;
+        outputs_->NoteTimeOut();
+        Note(grabMs, 0, true);
+        continue;
+      }
+      // The next grab starts now, before this frame is read.
+      const bool next = pipelined_ && StartGrab();
+      ReadAndHandOn(grabMs, next);
+    }
+    Finish();
+  }
+
+ private:
+  // False when the run is over: enough grabs, the time is up, or the user or an output asked.
+  bool Wanted() {
+    if (options_.frames > 0 && stats_->requested >= options_.frames) return false;
+    if (StopRequested()) {
+      if (!stats_->stoppedByUser) {
+        stats_->stoppedByUser = true;
+        stats_->stopEvent = StopEventName();
+      }
+      return false;
+    }
+    if (options_.durationSeconds > 0 && NowMs() - runStart_ >= options_.durationSeconds * 1000) return false;
+    return !outputs_->ShouldStop();
+  }
+
+  bool StartGrab() {
+    if (!Wanted()) return false;
+    ++stats_->requested;
+    grabStart_ = NowMs();
+    if (options_.method != GrabMethod::kSnapshot) driver_.ASyncCapture();
+    inFlight_ = true;
+    return true;
+  }
+
+  // Polls ASyncStatus until the grab ends; false (after ASyncAbort) when it is still busy
+  // after kAsyncWaitMs. Sleeps while the end is far, judged by the last grab's length, and
+  // yields near it, so the next grab starts within microseconds of this one's end.
+  bool WaitForGrabEnd() {
+    while (driver_.ASyncStatus() == VQ_ASYNC_GRABBING) {
+      const double elapsed = NowMs() - grabStart_;
+      if (elapsed >= kAsyncWaitMs) {
+        driver_.ASyncAbort();
+        return false;
+      }
+      if (elapsed < lastGrabMs_ - kYieldBeforeEndMs) {
+        Sleep(1);
+      } else {
+        SwitchToThread();
+      }
+    }
+    return true;
+  }
+
+  void ReadAndHandOn(double grabMs, bool nextRunning) {
+    const double readStart = NowMs();
+    int32_t bytes = driver_.ReadFrame(last_->data());
+    double readEnd = NowMs();
+    lastGrabMs_ = grabMs;
+    if (bytes <= 0) {
+      ++stats_->emptyReads;
+      Note(grabMs, 0, false);
+      return;
+    }
+    if (nextRunning) {
+      if (driver_.ASyncStatus() != VQ_ASYNC_GRABBING) {
+        // The next frame ended during the read: this read holds it or the frame before. A
+        // second read, with no grab in flight, holds the next frame; bytes equal to it mean
+        // the first read held it too, and the frame before was never read.
+        inFlight_ = false;
+        const double nextMs = NowMs() - grabStart_;
+        const int32_t again = driver_.ReadFrame(spare_.data());
+        const double againEnd = NowMs();
+        GrabOneAtATimeFrom("the next frame ended while this one was read (the camera is faster than ReadFrame and "
+                           "the hand-off)");
+        if (again == bytes && std::memcmp(spare_.data(), last_->data(), static_cast<size_t>(bytes)) != 0) {
+          HandOn(last_->data(), bytes, readEnd - readStart, readEnd, grabMs);
+        } else {
+          ++stats_->unnamedReads;
+          Note(grabMs, 0, false);
+        }
+        if (again > 0) {
+          std::memcpy(last_->data(), spare_.data(), static_cast<size_t>(again));
+          lastInSpare_ = false;
+          HandOn(last_->data(), again, againEnd - readEnd, againEnd, nextMs);
+        } else {
+          ++stats_->emptyReads;
+          Note(nextMs, 0, false);
+        }
+        return;
+      }
+      if (haveEarlier_ && bytes == earlierBytes_ &&
+          std::memcmp(last_->data(), spare_.data(), static_cast<size_t>(bytes)) == 0) {
+        // The bytes of the frame before: the board reported the grab's end before this
+        // frame's signal. The read is not this frame's.
+        ++stats_->unnamedReads;
+        Note(grabMs, 0, false);
+        GrabOneAtATimeFrom("a read held the frame before again (the board reports a grab's end before its frame)");
+        // The grab started for the next frame goes on; it is waited for as in one at a time.
+        return;
+      }
+    }
+    HandOn(last_->data(), bytes, readEnd - readStart, readEnd, grabMs);
+    if (pipelined_) {
+      // Kept to compare the next read with; the next read goes into the other buffer.
+      last_->swap(spare_);
+      lastInSpare_ = true;
+      earlierBytes_ = bytes;
+      haveEarlier_ = true;
+    } else {
+      lastInSpare_ = false;
+    }
+  }
+
+  void GrabOneAtATimeFrom(const char* why) {
+    if (!pipelined_) return;
+    pipelined_ = false;
+    stats_->oneAtATimeFrom = stats_->delivered;
+    stats_->oneAtATimeWhy = why;
+  }
+
+  void HandOn(const uint8_t* pixels, int32_t bytes, double readMs, double readEnd, double grabMs) {
+    ++stats_->delivered;
+    stats_->readBytes += static_cast<uint64_t>(bytes);
+    stats_->readSeconds += readMs / 1000.0;
+    const FrameTimes times{static_cast<int64_t>((readEnd - runStart_) * 1000.0), grabMs};
+    outputs_->Deliver(pixels, stats_->delivered - 1, readEnd, times);
+    Note(grabMs, static_cast<uint64_t>(bytes), false);
+  }
+
+  // Counts one grab in the per-second lines and redraws the status line when its turn came.
+  void Note(double grabMs, uint64_t bytes, bool timedOut) {
+    NoteGrabTime(stats_, grabMs);
+    const double now = NowMs();
+    const std::string line = seconds_.Note(now - runStart_, grabMs, bytes, timedOut);
+    if (perSecond_ != nullptr && !line.empty()) {
+      std::fputs(line.c_str(), perSecond_);
+      std::fflush(perSecond_);
+    }
+    if (status_.enabled) ShowStatus(&status_, StatusText(now), now);
+  }
+
+  std::string StatusText(double now) const {
+    char of[16] = "";
+    if (options_.frames > 0) std::snprintf(of, sizeof of, "/%d", static_cast<int>(options_.frames));
+    const double elapsed = (now - runStart_) / 1000.0;
+    char text[192];
+    std::snprintf(text, sizeof text, "grabbed %d%s  %.0f fps  time-outs %d", static_cast<int>(stats_->delivered),
+                  of, elapsed > 0 ? stats_->delivered / elapsed : 0.0, static_cast<int>(stats_->timeOuts));
+    return text + outputs_->ProgressText();
+  }
+
+  void Finish() {
+    if (lastInSpare_) last_->swap(spare_);
+    const double now = NowMs();
+    stats_->runSeconds = (now - runStart_) / 1000.0;
+    const std::string line = seconds_.Flush(now - runStart_);
+    if (perSecond_ != nullptr) std::fputs(line.c_str(), perSecond_);
+    stats_->secondRates = seconds_.rates();
+    if (status_.enabled) ShowStatus(&status_, StatusText(now), now);
+    EndStatusLine(&status_);
+  }
+
+  const DriverExports& driver_;
+  const GrabOptions& options_;
+  std::vector<uint8_t>* last_;
+  GrabStats* stats_;
+  FrameOutputs* outputs_;
+  std::FILE* perSecond_;
+  StatusLine status_;
+  SecondStats seconds_;
+  std::vector<uint8_t> spare_;  // the frame before (pipelined), or a second read
+  int32_t earlierBytes_ = 0;
+  bool haveEarlier_ = false;
+  bool lastInSpare_ = false;    // the frame delivered last is in spare_, not *last_
+  bool pipelined_ = false;
+  bool inFlight_ = false;
+  double runStart_ = 0;
+  double grabStart_ = 0;
+  double lastGrabMs_ = 0;
+};
+
+}  // namespace
+
+void RunGrabLoop(const DriverExports& driver, const GrabOptions& options, size_t frameBytes,
+                 std::vector<uint8_t>* lastFrame, GrabStats* stats, FrameOutputs* outputs, std::FILE* perSecond) {
+  GrabLoop(driver, options, frameBytes, lastFrame, stats, outputs, perSecond).Run();
+}

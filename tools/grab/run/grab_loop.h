@@ -1,0 +1,29 @@
+// The grab loop: every call into the driver a run makes between the open and the close.
+//
+// By default it keeps pace with the camera: as soon as ASyncStatus reports a grab ended, the
+// next ASyncCapture starts, and only then is the frame just ended read and handed on, so the
+// board fills the next frame while this one is copied. A board that fills its buffers in turn
+// never writes the buffer being read, since only one grab is in flight.
+//
+// It never records a frame twice or under another frame's number: a read is named only when
+// it is known to hold the frame that just ended. That is known when the next grab was still
+// running after the read returned (so the next frame's signal had not replaced the frame) and
+// the read's bytes differ from those of the frame before (so the frame's own signal had come,
+// though the board reported the grab's end first). When either fails the loop cannot tell,
+// and from that frame on it grabs one frame at a time, which the summary says.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "driver/driver_exports.h"
+#include "run/frame_outputs.h"
+#include "cli/grab_options.h"
+#include "stats/grab_stats.h"
+
+// Grabs as `options` ask (frames, duration, method) until done, stopped by the user or by an
+// output; frames go to `outputs`; the last frame read stays in `*lastFrame` (at least
+// `frameBytes`). One line a second to `perSecond` when given.
+void RunGrabLoop(const DriverExports& driver, const GrabOptions& options, size_t frameBytes,
+                 std::vector<uint8_t>* lastFrame, GrabStats* stats, FrameOutputs* outputs, std::FILE* perSecond);
