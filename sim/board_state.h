@@ -43,6 +43,7 @@ struct Channel {
   int32_t remaining = 0;          // frames left in the running sequence; -1 until stopped
   uint32_t sequence = 0;          // bumped whenever a sequence starts or ends early
   int64_t dueUs = 0;              // when the next frame of the sequence is due
+  int64_t fillUs = 0;             // how long the last fill took: the next one starts that much early
 };
 
 struct Buffer {

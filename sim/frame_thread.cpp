@@ -21,8 +21,10 @@ uint32_t NextChannel(int64_t* due) {
   *due = INT64_MAX;
   for (const auto& [handle, channel] : g_board.channels) {
     if (channel.state != kMcStateGrabbing || channel.remaining == 0 || channel.signalEnable != kMcSignalEnableValue) continue;
-    if (channel.dueUs < *due) {
-      *due = channel.dueUs;
+    // A frame is filled before it is due and signalled at its time, as a camera's frame is
+    // whole when it ends.
+    if (channel.dueUs - channel.fillUs < *due) {
+      *due = channel.dueUs - channel.fillUs;
       found = handle;
     }
   }
@@ -56,6 +58,7 @@ void Signal(McCallback callback, McSignalInfo info) {
 void DeliverFrame(uint32_t handle) {
   Channel& channel = *FindChannel(handle);
   const uint32_t sequence = channel.sequence;
+  const int64_t signalAtUs = channel.dueUs;
   channel.dueUs += FramePeriodUs(channel);
   if (channel.remaining > 0) --channel.remaining;
   const bool last = channel.remaining == 0;
@@ -89,14 +92,19 @@ void DeliverFrame(uint32_t handle) {
   ++g_board.fillsStarted;
   const std::shared_ptr<const PictureFrames> pictures = channel.pictures;  // lives through the fill
   const uint64_t shown = channel.picturesShown;
+  const int64_t fillStart = NowUs();
   g_board.lock.unlock();
   if (pictures) {
     FillPictureFrame(*pictures, shown, frame, memory);
   } else {
     FillPattern(memory, frame, camera.width, camera.height, camera.bytesPerPixel);
   }
+  const int64_t filledAt = NowUs();
   if (fillDelayMs > 0) Sleep(fillDelayMs);
+  // Until the frame's time, yielding: an abort meanwhile still drops it.
+  while (NowUs() < signalAtUs) Sleep(0);
   g_board.lock.lock();
+  if (Channel* filled = FindChannel(handle)) filled->fillUs = filledAt - fillStart;
 
   Channel* now = FindChannel(handle);
   if (g_board.stopRequested || now == nullptr || now->sequence != sequence || FindBuffer(bufferHandle) == nullptr) {

@@ -54,12 +54,13 @@ void WriteDriverSettings(const TempFolder& folder, const std::string& camera, bo
   ASSERT_TRUE(WriteWholeFile(folder / "VORQUILL.ini", text));
 }
 
-GrabRun RunGrab(const TempFolder& folder, const std::string& arguments, const GrabUser& user, DWORD limitMs) {
-  return RunProgram(folder, "vorquill-grab.exe", arguments, user, limitMs);
+GrabRun RunGrab(const TempFolder& folder, const std::string& arguments, const GrabUser& user, DWORD limitMs,
+                DWORD creationFlags) {
+  return RunProgram(folder, "vorquill-grab.exe", arguments, user, limitMs, creationFlags);
 }
 
 GrabRun RunProgram(const TempFolder& folder, const std::string& program, const std::string& arguments,
-                   const GrabUser& user, DWORD limitMs) {
+                   const GrabUser& user, DWORD limitMs, DWORD creationFlags) {
   GrabRun run;
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE readEnd = nullptr;
@@ -79,7 +80,7 @@ GrabRun RunProgram(const TempFolder& folder, const std::string& program, const s
   commandLine += folder / program;
   commandLine += "\" ";
   commandLine += arguments;
-  const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+  const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, creationFlags, nullptr,
                                       folder.path().c_str(), &startup, &process);
   CloseHandle(writeEnd);  // only the child writes now: the pipe ends when it exits
   if (input != INVALID_HANDLE_VALUE) CloseHandle(input);

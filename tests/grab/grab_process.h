@@ -21,10 +21,10 @@ using GrabUser = std::function<void(DWORD processId)>;
 // Starts `folder`\vorquill-grab.exe with `arguments`, the folder as its current directory and
 // both output streams on one pipe; runs `user` meanwhile; waits at most `limitMs`.
 GrabRun RunGrab(const TempFolder& folder, const std::string& arguments, const GrabUser& user = nullptr,
-                DWORD limitMs = 120000);
+                DWORD limitMs = 120000, DWORD creationFlags = 0);
 // The same for any program in `folder`.
 GrabRun RunProgram(const TempFolder& folder, const std::string& program, const std::string& arguments,
-                   const GrabUser& user = nullptr, DWORD limitMs = 120000);
+                   const GrabUser& user = nullptr, DWORD limitMs = 120000, DWORD creationFlags = 0);
 
 
 // What the folder gets: the driver (or another DLL named Vorquill.dll), the program, and the

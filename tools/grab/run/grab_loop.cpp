@@ -111,22 +111,39 @@ class GrabLoop {
     int32_t bytes = driver_.ReadFrame(last_->data());
     double readEnd = NowMs();
     lastGrabMs_ = grabMs;
+    NoteShortest(grabMs);
     if (bytes <= 0) {
       ++stats_->emptyReads;
       Note(grabMs, 0, false);
       return;
     }
     if (nextRunning) {
-      if (driver_.ASyncStatus() != VQ_ASYNC_GRABBING) {
-        // The next frame ended during the read: this read holds it or the frame before. A
-        // second read, with no grab in flight, holds the next frame; bytes equal to it mean
-        // the first read held it too, and the frame before was never read.
+      // The next frame's signal may replace the current frame before the board reports that
+      // grab's end. The read is this frame only if the next grab still runs after it and the
+      // read ended sooner after the next grab's start than half the shortest grab of the run.
+      const bool running = driver_.ASyncStatus() == VQ_ASYNC_GRABBING;
+      const bool soon = readEnd - grabStart_ < shortestGrabMs_ / 2;
+      if (!running || !soon) {
+        GrabOneAtATimeFrom(running ? "a read took more than half a grab (the camera is nearly as fast as ReadFrame "
+                                     "and the hand-off)"
+                                   : "the next frame ended while this one was read (the camera is faster than "
+                                     "ReadFrame and the hand-off)");
+        // A second read once the next grab has ended, with none in flight, holds the next
+        // frame; bytes equal to it mean the first read held it too, and this frame was never
+        // read.
+        const bool ended = !running || WaitForGrabEnd();
         inFlight_ = false;
         const double nextMs = NowMs() - grabStart_;
+        if (!ended) {
+          ++stats_->timeOuts;
+          outputs_->NoteTimeOut();
+          HandOn(last_->data(), bytes, readEnd - readStart, readEnd, grabMs);  // the next frame never came
+          Note(nextMs, 0, true);
+          return;
+        }
+        NoteShortest(nextMs);
         const int32_t again = driver_.ReadFrame(spare_.data());
         const double againEnd = NowMs();
-        GrabOneAtATimeFrom("the next frame ended while this one was read (the camera is faster than ReadFrame and "
-                           "the hand-off)");
         if (again == bytes && std::memcmp(spare_.data(), last_->data(), static_cast<size_t>(bytes)) != 0) {
           HandOn(last_->data(), bytes, readEnd - readStart, readEnd, grabMs);
         } else {
@@ -166,6 +183,10 @@ class GrabLoop {
     }
   }
 
+  void NoteShortest(double grabMs) {
+    if (grabMs < shortestGrabMs_) shortestGrabMs_ = grabMs;
+  }
+
   void GrabOneAtATimeFrom(const char* why) {
     if (!pipelined_) return;
     pipelined_ = false;
@@ -178,7 +199,8 @@ class GrabLoop {
     stats_->readBytes += static_cast<uint64_t>(bytes);
     stats_->readSeconds += readMs / 1000.0;
     const FrameTimes times{static_cast<int64_t>((readEnd - runStart_) * 1000.0), grabMs};
-    outputs_->Deliver(pixels, stats_->delivered - 1, readEnd, times);
+    // The board's own count of the frame: the reads left out took their numbers with them.
+    outputs_->Deliver(pixels, stats_->delivered - 1 + stats_->unnamedReads, readEnd, times);
     Note(grabMs, static_cast<uint64_t>(bytes), false);
   }
 
@@ -232,6 +254,7 @@ class GrabLoop {
   double runStart_ = 0;
   double grabStart_ = 0;
   double lastGrabMs_ = 0;
+  double shortestGrabMs_ = 1e300;  // of the grabs that ended, from ASyncCapture to the reported end
 };
 
 }  // namespace

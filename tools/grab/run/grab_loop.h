@@ -6,11 +6,14 @@
 // never writes the buffer being read, since only one grab is in flight.
 //
 // It never records a frame twice or under another frame's number: a read is named only when
-// it is known to hold the frame that just ended. That is known when the next grab was still
-// running after the read returned (so the next frame's signal had not replaced the frame) and
-// the read's bytes differ from those of the frame before (so the frame's own signal had come,
-// though the board reported the grab's end first). When either fails the loop cannot tell,
-// and from that frame on it grabs one frame at a time, which the summary says.
+// it is known to hold the frame that just ended. The next frame's signal replaces the frame
+// the driver reads, and a board may send it before or after it reports that grab's end. So a
+// read is this frame's when the next grab still ran after the read, the read ended within
+// half the shortest grab of the run after the next grab's start (sooner than the next frame
+// can come), and its bytes differ from the frame before (the frame's own signal had come,
+// though the board reported the end first). When any of these fails the loop cannot tell, and
+// from that frame on it grabs one frame at a time, which the summary says; the read it could
+// not tell is settled by a second one once the next grab has ended.
 #pragma once
 
 #include <cstdint>

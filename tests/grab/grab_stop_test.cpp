@@ -1,0 +1,130 @@
+// A recording stopped from the console, as a user stops it: the console event sent to the
+// running program's own console. The grab ends after the frame in hand, every frame grabbed is
+// written and in the CSV, the summary says it was stopped, and the exit code is 11; a second
+// press ends the program at once with the pictures on disk whole.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+#include "exit_codes.h"
+#include "grab_checks.h"
+#include "grab_process.h"
+
+namespace {
+
+std::string ShotName(int64_t n) {
+  char name[64];
+  std::snprintf(name, sizeof name, "shots\\frame-%06d.png", static_cast<int>(n));
+  return name;
+}
+
+int CountFiles(const std::string& pattern) {
+  int count = 0;
+  WIN32_FIND_DATAA entry;
+  HANDLE find = FindFirstFileA(pattern.c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  do {
+    ++count;
+  } while (FindNextFileA(find, &entry));
+  FindClose(find);
+  return count;
+}
+
+// Lines of the CSV after its header.
+int CsvRows(const std::string& path) {
+  const std::string text = ReadWholeFile(path);
+  int rows = 0;
+  for (char c : text) rows += c == '\n';
+  return rows > 0 ? rows - 1 : 0;
+}
+
+// Waits until `count` pictures are on disk, then sends `event` to the program's console
+// `presses` times: this process leaves its own console for the program's, sends, and leaves
+// again, ignoring the event itself meanwhile.
+void PressWhenRecording(const TempFolder& folder, DWORD processId, DWORD event, int presses, int count) {
+  const DWORD start = GetTickCount();
+  while (CountFiles(folder / "shots\\frame-*.png") < count && GetTickCount() - start < 60000) Sleep(20);
+  FreeConsole();
+  ASSERT_TRUE(AttachConsole(processId)) << GetLastError();
+  SetConsoleCtrlHandler(nullptr, TRUE);
+  for (int i = 0; i < presses; ++i) {
+    ASSERT_TRUE(GenerateConsoleCtrlEvent(event, 0)) << GetLastError();
+    Sleep(5);
+  }
+  FreeConsole();
+}
+
+struct StopCase {
+  const char* name;
+  DWORD event;
+  const char* eventName;  // as the summary names it
+  const char* options;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class GrabConsoleStopTest : public ::testing::TestWithParam<StopCase> {
+ protected:
+  TempFolder folder_;
+};
+
+TEST_P(GrabConsoleStopTest, EndsAfterTheFrameInHandWithEverythingWritten) {
+  const StopCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));
+  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "A202k_P48SC.cam", true));
+  const GrabRun run = RunGrab(
+      folder_, std::string("--record shots/frame-%06d.png ") + c.options,
+      [&](DWORD id) { PressWhenRecording(folder_, id, c.event, 1, 10); }, 90000, CREATE_NEW_CONSOLE);
+  ASSERT_TRUE(run.finished) << run.output;
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitStoppedByUser)) << run.output;
+  const int delivered = SummaryNumber(run.output, "frames delivered");
+  ASSERT_GE(delivered, 10) << run.output;
+  EXPECT_TRUE(Contains(run.output, "stopped           by the user after " + std::to_string(delivered) + " of ")) << run.output;
+  EXPECT_TRUE(Contains(run.output, std::string("(") + c.eventName + ")")) << run.output;
+  EXPECT_TRUE(Contains(run.output, Contains(c.options, "--frames 0") ? " of unlimited frames" : " of 100000 frames"))
+      << run.output;
+  // Every frame grabbed was written, named as the board numbered it, and is in the CSV.
+  EXPECT_TRUE(Contains(run.output, "frames written    " + std::to_string(delivered) + " of " + std::to_string(delivered)))
+      << run.output;
+  for (int64_t n = 0; n < delivered; ++n) {
+    EXPECT_TRUE(IsPatternFrame(folder_ / ShotName(n), 1004, 1004, 3, static_cast<uint32_t>(n))) << n;
+  }
+  EXPECT_FALSE(FileExists(folder_ / ShotName(delivered)));
+  EXPECT_EQ(CountFiles(folder_ / "shots\\*.part"), 0);
+  EXPECT_EQ(CsvRows(folder_ / "shots\\frame.csv"), delivered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, GrabConsoleStopTest,
+    ::testing::Values(StopCase{"CtrlCUntilStopped", CTRL_C_EVENT, "Ctrl+C", "--frames 0"},
+                      // Wine sends only Ctrl+C to a console's processes (GenerateConsoleCtrlEvent
+                      // refuses Ctrl+Break there); the program takes both the same way.
+                      StopCase{"CtrlCBeforeTheCount", CTRL_C_EVENT, "Ctrl+C", "--frames 100000"},
+                      StopCase{"CtrlCOneAtATime", CTRL_C_EVENT, "Ctrl+C", "--frames 0 --snapshot"}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+TEST(GrabConsoleStop, SecondPressEndsAtOnceWithWholePictures) {
+  TempFolder folder;
+  ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder, DriverCopy::kReal, true));
+  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder, "A202k_P48SC.cam", true));
+  // --no-drop with one large PNG after another keeps the writers busy when the presses come.
+  const GrabRun run = RunGrab(
+      folder, "--frames 0 --no-drop --record shots/frame-%06d.png",
+      [&](DWORD id) { PressWhenRecording(folder, id, CTRL_C_EVENT, 2, 5); }, 90000, CREATE_NEW_CONSOLE);
+  ASSERT_TRUE(run.finished) << run.output;
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitStoppedByUser)) << run.output;
+  EXPECT_TRUE(Contains(run.output, "stopped at once (a second Ctrl+C)")) << run.output;
+  EXPECT_FALSE(Contains(run.output, "Summary")) << run.output;
+  // What is under a picture's name is a whole picture of the frame of that number.
+  const int pictures = CountFiles(folder / "shots\\frame-*.png");
+  EXPECT_GE(pictures, 5);
+  for (int64_t n = 0; n < pictures; ++n) {
+    EXPECT_TRUE(IsPatternFrame(folder / ShotName(n), 1004, 1004, 3, static_cast<uint32_t>(n))) << n;
+  }
+}
+
+}  // namespace
