@@ -60,7 +60,8 @@ function(expect_files folder)
 endfunction()
 
 expect_files(${driver} Vorquill.dll include/vorquill.h include/vorquill_loader.h README.md config-dialog.png LICENSE)
-set(cameras A202k_P48SC.cam Fast_2000fps.cam Large_Rgb24_2048x1088.cam Mono16_640x480.cam Mono8_640x480.cam
+set(cameras A202k_P48SC.cam Fast_2000fps.cam Large_Rgb24_2048x1088.cam Large_Rgb24_4096x3000.cam
+            Mono16_640x480.cam Mono8_640x480.cam
             Rgb24_640x480.cam Rgb32_640x480.cam Slow_2fps.cam Pictures_Label_Rgb24.cam Pictures_Slide_Mono16.cam)
 set(pictures)
 foreach(n 0 1 2 3 4 5 6 7)

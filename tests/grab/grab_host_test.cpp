@@ -85,7 +85,8 @@ class GrabHostTest : public ::testing::Test {
 TEST_F(GrabHostTest, SlowCameraCountsTimeOutsAndExitsWithTheirCode) {
   ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));
   ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "Slow_2fps.cam", false));
-  const GrabRun run = RunGrab(folder_, "--frames 3");
+  // Snapshot waits 300 ms for a frame the camera makes in 500.
+  const GrabRun run = RunGrab(folder_, "--frames 3 --snapshot");
   ASSERT_TRUE(run.finished) << run.output;
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitTimeOuts)) << run.output;
   // A frame due 500 ms after a grab can land in the next snapshot's wait: at least one of the

@@ -10,7 +10,7 @@
 #include <ostream>
 #include <string>
 
-#include "exit_codes.h"
+#include "cli/exit_codes.h"
 #include "grab_checks.h"
 #include "grab_process.h"
 
