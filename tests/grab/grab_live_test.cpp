@@ -289,8 +289,8 @@ TEST_P(GrabLiveTimeOutTest, CountsTimeOutsInTheTitle) {
 
 INSTANTIATE_TEST_SUITE_P(
     SlowCamera, GrabLiveTimeOutTest,
-    ::testing::Values(TimeOutCase{"ClosedByTheUser", "--live", true, kExitSuccess},
-                      TimeOutCase{"FramesReached", "--live --frames 3", false, kExitTimeOuts}),
+    ::testing::Values(TimeOutCase{"ClosedByTheUser", "--live --snapshot", true, kExitSuccess},
+                      TimeOutCase{"FramesReached", "--live --snapshot --frames 3", false, kExitTimeOuts}),
     [](const ::testing::TestParamInfo<TimeOutCase>& info) { return std::string(info.param.name); });
 
 // --live with --frames ends by itself; with --record every frame shown is also on disk.
