@@ -27,7 +27,8 @@ set(VQ_GRAB_PORTABLE_TESTS
   grab/recording_stats_test.cpp
   grab/recording_files_test.cpp
   grab/driver_settings_test.cpp
-  grab/tiff_stack_test.cpp)
+  grab/tiff_stack_test.cpp
+  grab/status_line_test.cpp)
 set(VQ_GRAB_TEST_PORTABLE_SOURCES
   grab/decoded_picture.cpp
   grab/tiff_read.cpp

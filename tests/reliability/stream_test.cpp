@@ -123,7 +123,8 @@ TEST_P(ReliabilityStream, EveryFrameReadIsOneTheBoardDrewAndCloseStopsTheCallbac
   EXPECT_TRUE(streaming) << "no snapshot ever got a frame";
   EXPECT_GT(t.exact, t.iterations / 2) << "most frames read whole";
   // Wide bounds: the stream ran far faster than the host's snapshots alone would make it.
-  EXPECT_GT(delivered, t.iterations) << "the board was not streaming";
+  // A host that keeps up sees every frame of a board whose frames come on time.
+  EXPECT_GE(delivered, t.iterations) << "the board was not streaming";
   EXPECT_GT(delivered, static_cast<int>(250 * seconds)) << "the board was not streaming";
   EXPECT_EQ(t.notGrabbing, 0);
 

@@ -15,6 +15,8 @@ namespace {
 constexpr double kAsyncWaitMs = 1000;  // an asynchronous grab still busy after this counts as a time-out
 // Until this long before a grab is expected to end, the wait sleeps; from there on it yields.
 constexpr double kYieldBeforeEndMs = 3;
+// What a busy machine may hold the grab thread up by between two of its steps.
+constexpr double kStallMarginMs = 2;
 
 class GrabLoop {
  public:
@@ -56,8 +58,14 @@ class GrabLoop {
         Note(grabMs, 0, true);
         continue;
       }
-      // The next grab starts now, before this frame is read.
-      const bool next = pipelined_ && StartGrab();
+      // The next grab starts now, before this frame is read, when a read and its hand-off fit
+      // well inside half a grab; otherwise this frame is read first.
+      bool next = false;
+      if (pipelined_ && PipelineFits()) {
+        next = StartGrab();
+      } else if (pipelined_ && handOffMs_ >= 0) {
+        ++stats_->tooShortForPipeline;
+      }
       ReadAndHandOn(grabMs, next);
     }
     Finish();
@@ -106,8 +114,18 @@ class GrabLoop {
     return true;
   }
 
+  // A stall of the grab thread up to kStallMarginMs between the next grab's start and the
+  // read must not let the next frame come first.
+  bool PipelineFits() const { return handOffMs_ >= 0 && handOffMs_ + kStallMarginMs < shortestGrabMs_ / 2; }
+
   void ReadAndHandOn(double grabMs, bool nextRunning) {
+    ReadAndHandOnTimed(grabMs, nextRunning);
+    handOffMs_ = NowMs() - lastReadStart_;
+  }
+
+  void ReadAndHandOnTimed(double grabMs, bool nextRunning) {
     const double readStart = NowMs();
+    lastReadStart_ = readStart;
     int32_t bytes = driver_.ReadFrame(last_->data());
     double readEnd = NowMs();
     lastGrabMs_ = grabMs;
@@ -118,16 +136,14 @@ class GrabLoop {
       return;
     }
     if (nextRunning) {
+      ++stats_->pipelinedReads;
       // The next frame's signal may replace the current frame before the board reports that
       // grab's end. The read is this frame only if the next grab still runs after it and the
       // read ended sooner after the next grab's start than half the shortest grab of the run.
       const bool running = driver_.ASyncStatus() == VQ_ASYNC_GRABBING;
       const bool soon = readEnd - grabStart_ < shortestGrabMs_ / 2;
       if (!running || !soon) {
-        GrabOneAtATimeFrom(running ? "a read took more than half a grab (the camera is nearly as fast as ReadFrame "
-                                     "and the hand-off)"
-                                   : "the next frame ended while this one was read (the camera is faster than "
-                                     "ReadFrame and the hand-off)");
+        ++stats_->settledReads;
         // A second read once the next grab has ended, with none in flight, holds the next
         // frame; bytes equal to it mean the first read held it too, and this frame was never
         // read.
@@ -254,7 +270,9 @@ class GrabLoop {
   double runStart_ = 0;
   double grabStart_ = 0;
   double lastGrabMs_ = 0;
-  double shortestGrabMs_ = 1e300;  // of the grabs that ended, from ASyncCapture to the reported end
+  double shortestGrabMs_ = 1e300;
+  double handOffMs_ = -1;      // the last read and hand-off, from ReadFrame's call to the frame queued; -1 before one
+  double lastReadStart_ = 0;  // of the grabs that ended, from ASyncCapture to the reported end
 };
 
 }  // namespace

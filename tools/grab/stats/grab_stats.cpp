@@ -70,13 +70,25 @@ std::string FormatSummary(const GrabStats& stats, bool asyncGrab) {
   std::snprintf(line, sizeof line, "  frames per second %.1f (%s)\n", fps,
                 fromSeconds ? "median of the seconds after the first two" : "over the whole run, under 3 s");
   text += line;
-  if (stats.pipelined || stats.oneAtATimeFrom >= 0) {
-    if (stats.oneAtATimeFrom < 0) {
-      text += "  grabbing          the next grab started before each ReadFrame\n";
-    } else {
-      std::snprintf(line, sizeof line,
-                    "  grabbing          one frame at a time from frame %lld: %s\n",
+  if (stats.pipelined) {
+    std::snprintf(line, sizeof line, "  grabbing          the next grab started before the ReadFrame of %d of %d frames",
+                  static_cast<int>(stats.pipelinedReads), static_cast<int>(stats.requested));
+    text += line;
+    if (stats.tooShortForPipeline > 0) {
+      std::snprintf(line, sizeof line, "; %d read first (a read and its hand-off did not fit in half a grab)",
+                    static_cast<int>(stats.tooShortForPipeline));
+      text += line;
+    }
+    text += "\n";
+    if (stats.oneAtATimeFrom >= 0) {
+      std::snprintf(line, sizeof line, "                    one frame at a time from frame %lld: %s\n",
                     static_cast<long long>(stats.oneAtATimeFrom), stats.oneAtATimeWhy.c_str());
+      text += line;
+    }
+    if (stats.settledReads > 0) {
+      std::snprintf(line, sizeof line,
+                    "  reads settled     %d (the next frame could have come during the read: read again)\n",
+                    static_cast<int>(stats.settledReads));
       text += line;
     }
   }

@@ -26,6 +26,9 @@ struct GrabStats {
   int64_t oneAtATimeFrom = -1;    // the frame from which the run grabbed one at a time; -1: never
   std::string oneAtATimeWhy;      // why it could not tell which frame a read held
   int32_t unnamedReads = 0;       // reads not recorded: which frame they held could not be told
+  int32_t tooShortForPipeline = 0;  // frames read before the next grab: a read would not fit in half a grab
+  int32_t pipelinedReads = 0;     // reads made with the next grab running
+  int32_t settledReads = 0;       // of those, reads the next frame could have replaced: settled by a second read
   bool stoppedByUser = false;     // Ctrl+C, Ctrl+Break or the console's close ended the grab
   std::string stopEvent;          // which of them
   double runSeconds = 0;          // from the first grab to the last frame's hand-off
