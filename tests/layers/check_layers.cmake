@@ -5,8 +5,8 @@
 # be placed here. The simulated board (BOARD) may include of the driver's folders only sync/.
 #
 # vorquill-grab's folders (TOOL) are layered the same way, on their own: files (writing files
-# whole, their names), stats (what a run measured) and driver (the driver as a host loads it)
-# at the bottom, then the picture formats, then recording and the live window side by side
+# whole, their names, the system's words for a failure) at the bottom, then stats (what a run
+# measured) and driver (the driver as a host loads it), then the picture formats, then recording and the live window side by side
 # (neither includes the other), then the command line, then the installation check (--check),
 # and the run (the main program and what it does with each frame) on top. The tool includes none of the driver's folders.
 #
@@ -15,7 +15,7 @@
 cmake_minimum_required(VERSION 3.25)
 set(layers "pixels sync" "driver log resources" "config" "acquisition" "dialog")
 set(board_may_include "sync")
-set(tool_layers "files stats driver" "pictures" "recording live" "cli" "check" "run")
+set(tool_layers "files" "stats driver" "pictures" "recording live" "cli" "check" "run")
 
 # The folders named by a source's includes of the form "folder/...".
 function(included_folders path out)

@@ -11,6 +11,7 @@
 #include "driver/driver_settings.h"
 #include "driver/open_log.h"
 #include "driver/settings_check.h"
+#include "files/system_error.h"
 #include "stats/clock_ms.h"
 #include "vorquill.h"
 #include "vorquill_version.h"
@@ -51,17 +52,6 @@ class Report {
   int failures_ = 0;
   int warnings_ = 0;
 };
-
-// "error 5: Access denied": the system's words for a Windows error.
-std::string SystemReason(DWORD error) {
-  char text[512] = {};
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
-                                sizeof text, nullptr);
-  while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == '.' ||
-                        text[length - 1] == ' '))
-    --length;
-  return "error " + std::to_string(error) + (length > 0 ? ": " + std::string(text, length) : "");
-}
 
 std::string Shown(const std::wstring& path) { return NarrowToAnsi(path); }
 
@@ -125,7 +115,7 @@ std::string FileVersion(const std::wstring& path) {
 std::string OpenReason(const std::wstring& path, DWORD access) {
   HANDLE file = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return SystemReason(GetLastError());
+  if (file == INVALID_HANDLE_VALUE) return CodeWithSystemText(GetLastError());
   CloseHandle(file);
   return "";
 }
@@ -136,7 +126,7 @@ std::string CreateReason(const std::wstring& folder) {
   HANDLE handle = CreateFileW(folder.c_str(), FILE_ADD_FILE | SYNCHRONIZE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return SystemReason(GetLastError());
+  if (handle == INVALID_HANDLE_VALUE) return CodeWithSystemText(GetLastError());
   CloseHandle(handle);
   return "";
 }
@@ -307,7 +297,7 @@ void CheckCameraFile(Report& report, const Settings& settings, const BoardLibrar
   // The simulated board looks only where this looked; another board library may have folders
   // of its own for a relative name.
   if (!IsRelative(settings.camera) || simulated) {
-    report.Fail("camera file", Shown(settings.camera) + ": not found (" + SystemReason(ERROR_FILE_NOT_FOUND) + "; looked for " +
+    report.Fail("camera file", Shown(settings.camera) + ": not found (" + CodeWithSystemText(ERROR_FILE_NOT_FOUND) + "; looked for " +
                                    looked + ")",
                 kExitCameraFile);
   } else {
@@ -445,7 +435,7 @@ int RunInstallationCheck(const CheckRequest& request) {
   if (board.path.empty()) {
     report.Fail("board library",
                 "a host in " + Shown(hostFolder) +
-                    " finds no multicam.dll (" + SystemReason(ERROR_MOD_NOT_FOUND) +
+                    " finds no multicam.dll (" + CodeWithSystemText(ERROR_MOD_NOT_FOUND) +
                     "): the system looks in the host's folder, the system folders, the Windows folder, the current "
                     "folder " + Shown(CurrentFolderW()) + " and the folders on PATH; install the board's software",
                 kExitBoardLibrary);
@@ -459,7 +449,7 @@ int RunInstallationCheck(const CheckRequest& request) {
     const std::string found = Shown(board.path) + ", found in " + board.where + " by the search of a host in " +
                               Shown(hostFolder) + "; " + FileVersion(board.path);
     if (boardModule == nullptr) {
-      report.Fail("board library", found + "; it does not load (" + SystemReason(error) + ")", kExitBoardLibrary);
+      report.Fail("board library", found + "; it does not load (" + CodeWithSystemText(error) + ")", kExitBoardLibrary);
     } else {
       report.Ok("board library", found);
       simulated = GetProcAddress(boardModule, "SimSetOption") != nullptr &&

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "driver/driver_settings.h"
+#include "files/system_error.h"
 
 namespace {
 
@@ -22,17 +23,6 @@ std::wstring Wide(const std::string& text, UINT codePage) {
   MultiByteToWideChar(codePage, 0, text.c_str(), -1, out.data(), units);
   out.pop_back();
   return out;
-}
-
-// "error 5: Access denied" for a Windows error.
-std::string DescribeError(DWORD error) {
-  char text[512] = {};
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
-                                sizeof text, nullptr);
-  while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == '.' ||
-                        text[length - 1] == ' '))
-    --length;
-  return "error " + std::to_string(error) + (length > 0 ? ": " + std::string(text, length) : "");
 }
 
 }  // namespace
@@ -73,5 +63,5 @@ std::string SettingsNotSavedReason(const std::wstring& iniPath, const SettingsFi
     CloseHandle(file);
     return after.readable ? "" : "the driver wrote no settings file";
   }
-  return "cannot write " + NarrowToAnsi(iniPath) + " (" + DescribeError(GetLastError()) + ")";
+  return "cannot write " + NarrowToAnsi(iniPath) + " (" + CodeWithSystemText(GetLastError()) + ")";
 }

@@ -1,5 +1,7 @@
 #include "files/output_file.h"
 
+#include "files/system_error.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,19 +11,6 @@
 #endif
 
 #ifdef _WIN32
-
-std::string LastSystemError() {
-  const DWORD code = GetLastError();
-  char text[512] = {};
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                                sizeof text, nullptr);
-  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == '.' ||
-                        text[length - 1] == ' ')) {
-    text[--length] = '\0';
-  }
-  if (length == 0) return "error " + std::to_string(code);
-  return std::string(text) + " (error " + std::to_string(code) + ")";
-}
 
 bool OutputFile::Create(const std::string& path, std::string* error, const std::string& shownAs) {
   path_ = shownAs.empty() ? path : shownAs;
@@ -92,7 +81,6 @@ bool OutputFile::Close(std::string* error) {
 
 #else
 
-std::string LastSystemError() { return std::strerror(errno); }
 
 bool OutputFile::Create(const std::string& path, std::string* error, const std::string& shownAs) {
   path_ = shownAs.empty() ? path : shownAs;

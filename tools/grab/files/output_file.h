@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "files/system_error.h"  // LastSystemError, for the callers' own messages
+
 class OutputFile {
  public:
   OutputFile() = default;
@@ -33,6 +35,3 @@ class OutputFile {
   std::string path_;  // as messages name it
   uint64_t size_ = 0;
 };
-
-// The system's text for its last failure, without a trailing full stop or line break.
-std::string LastSystemError();

@@ -1,6 +1,7 @@
 #include "files/whole_file.h"
 
 #include "files/output_file.h"
+#include "files/system_error.h"
 
 #include <cerrno>
 #include <cstdio>
