@@ -36,12 +36,42 @@
  *   nothing: while it is up, other threads use the driver as usual; its OK waits like any
  *   other call. The last error is one value for the whole process: read it on the thread
  *   that made the call, right after it, as ever.
+ *   A thread that waits for its turn and is ended (TerminateThread) or suspended costs the
+ *   others a short delay, once: a turn nobody takes within 50 ms of the lock falling free
+ *   passes to the next caller. A suspended waiter, once resumed, goes before the callers
+ *   that arrived after it. A thread ended or suspended while its own call runs (in the
+ *   middle of a Snapshot, say) holds the lock as any lock's holder does, until it resumes;
+ *   ended, for good.
  *   On a machine where the host may run on 4 or more processors, an open driver also runs
  *   copy threads of its own (one fewer than those processors, at most 7) that help ReadFrame
  *   copy frames of 10 MiB of output or more. OpenDriver starts them and returns once each has
  *   started, so their starts (which, as any thread's, clear the last error) are over before
  *   the host's next call; they sleep between reads; CloseDriver ends them and waits until
- *   they have gone.
+ *   they have gone. An OpenDriver made from a DllMain (see below) starts none: that open's
+ *   reads are made on the calling thread.
+ *
+ * Calling the driver from DllMain
+ *   A host's own DLL may call the exports from its process attach or thread attach, and so
+ *   may its static constructors: the system holds its loader lock there, so no thread can
+ *   start or end until that DllMain returns, and the driver waits for neither. Such a call
+ *   returns as it would elsewhere, except that it waits for another thread's call at most
+ *   500 ms (that thread may itself be waiting for the loader lock, to load or unload the
+ *   board's library): a call not served by then does what it does on a closed driver
+ *   (OpenDriver returns 1 with VQ_ERROR_OPEN_FAILED, CloseDriver returns 0 and closes
+ *   nothing) and returns. A Snapshot there usually times out, as the board's own thread
+ *   cannot start before the DllMain returns; grab after it.
+ *   Do not close the driver from a DllMain that runs at FreeLibrary (a process detach whose
+ *   reserved argument is null): CloseDriver stops acquisition, and the board's library waits
+ *   there for its own thread to end, which it cannot while the loader lock is held; the
+ *   process hangs. Close the driver before you unload your DLL. The driver's own copy threads
+ *   are not waited for there: they are left asleep, and the DLL loaded, until the next open's
+ *   close or the end of the process.
+ *   While the process ends (ExitProcess, or a return from main), the other threads are ended
+ *   wherever they were, perhaps inside the driver. A CloseDriver then (from a process detach,
+ *   an atexit handler of a DLL) waits for nothing: it takes no lock, does not call the board
+ *   and frees nothing (the system takes it all back), saves the settings, writes "Close
+ *   Driver" and "Log Close" to the log and returns 0. A process may also just end with the
+ *   driver open.
  *
  * Unloading without CloseDriver
  *   While open, the driver holds a reference to its own DLL, taken by OpenDriver and given

@@ -243,7 +243,12 @@ int32_t CloseDriverAtExit() {
 }  // namespace
 
 extern "C" int32_t VQ_CALL OpenDriver(void) {
-  std::lock_guard hold(g_driverLock);
+  const DriverCall call;
+  if (!call.held()) {
+    // Another thread's open or close held the driver while this one held the loader lock.
+    g_driver.lastError = VQ_ERROR_OPEN_FAILED;
+    return 1;
+  }
   // Asked here once, so that a close at the exit only reads the answer back.
   ProcessIsExiting();
   return OpenDriverLocked();
@@ -253,7 +258,8 @@ extern "C" int32_t VQ_CALL CloseDriver(void) {
   if (ProcessIsExiting()) return CloseDriverAtExit();
   HMODULE reference = nullptr;
   {
-    std::lock_guard hold(g_driverLock);
+    const DriverCall call;
+    if (!call.held()) return 0;  // under the loader lock, not served in time: nothing done
     if (g_driver.open == 1) {
       CloseChannelAndUnbind();
       // A copy worker ends only through the loader lock: under it (a host DLL's detach) the
@@ -276,7 +282,8 @@ extern "C" int32_t VQ_CALL CloseDriver(void) {
 }
 
 extern "C" char* VQ_CALL GetDeviceName(char* buffer, int32_t length) {
-  std::lock_guard hold(g_driverLock);
+  const DriverCall call;
+  if (!call.held()) return buffer;
   LogLine(g_acq.deviceName);
   return CopyTextFixed(buffer, length, g_acq.deviceName);
 }

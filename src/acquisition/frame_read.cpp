@@ -41,8 +41,8 @@ int32_t AddressValue(const uint8_t* address) {
 
 extern "C" void VQ_CALL GetFrameInfo(int32_t* width, int32_t* height, int32_t* bitDepth,
                                      int32_t* frameDepth) {
-  std::lock_guard hold(g_driverLock);
-  if (!DriverIsOpen()) return;
+  const DriverCall call;
+  if (!call.held() || !DriverIsOpen()) return;
   const FrameInfo info = ReportFrameInfo();
   if (width != nullptr) *width = info.width;
   if (height != nullptr) *height = info.height;
@@ -56,9 +56,9 @@ extern "C" void VQ_CALL GetFrameInfo(int32_t* width, int32_t* height, int32_t* b
 }
 
 extern "C" int32_t VQ_CALL ReadFrame(uint8_t* destination) {
-  std::lock_guard hold(g_driverLock);
+  const DriverCall call;
   g_driver.lastError = VQ_ERROR_NONE;
-  if (!DriverIsOpen() || destination == nullptr) return 0;
+  if (!call.held() || !DriverIsOpen() || destination == nullptr) return 0;
   if (!ThreadMayRead(CurrentGeometry())) {
     // The frame size changed since this thread last asked (the dialog's OK on any thread, a
     // close and an open on another camera): a buffer sized for the old frame must not be

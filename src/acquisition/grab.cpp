@@ -68,26 +68,26 @@ int32_t QueryGrabStatus() {
 // Each holds the driver lock for its whole run; a snapshot's wait for its frame included, so a
 // CloseDriver from another thread returns after that snapshot, within its 300 ms.
 extern "C" void VQ_CALL Snapshot(void) {
-  std::lock_guard hold(g_driverLock);
-  if (!DriverIsOpen()) return;
+  const DriverCall call;
+  if (!call.held() || !DriverIsOpen()) return;
   g_driver.lastError = GrabFrame() ? VQ_ERROR_NONE : VQ_ERROR_SNAPSHOT_TIMEOUT;
 }
 
 extern "C" void VQ_CALL ASyncCapture(void) {
-  std::lock_guard hold(g_driverLock);
-  if (!DriverIsOpen()) return;
+  const DriverCall call;
+  if (!call.held() || !DriverIsOpen()) return;
   StartAsyncGrab();
   g_driver.lastError = VQ_ERROR_NONE;
 }
 
 extern "C" void VQ_CALL ASyncAbort(void) {
-  std::lock_guard hold(g_driverLock);
-  if (!DriverIsOpen()) return;
+  const DriverCall call;
+  if (!call.held() || !DriverIsOpen()) return;
   StopAsyncGrab();
   g_driver.lastError = VQ_ERROR_NONE;
 }
 
 extern "C" int32_t VQ_CALL ASyncStatus(void) {
-  std::lock_guard hold(g_driverLock);
-  return DriverIsOpen() ? QueryGrabStatus() : 0;
+  const DriverCall call;
+  return call.held() && DriverIsOpen() ? QueryGrabStatus() : 0;
 }

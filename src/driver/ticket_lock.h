@@ -14,10 +14,10 @@ class TicketLock {
   // A turn that nobody takes within this long of the lock falling free passes to the next
   // ticket: a waiter ended (TerminateThread) or suspended while it waits costs the others at
   // most this, once, on top of the call that held the lock.
-  static constexpr DWORD kPassOverMs = 80;
+  static constexpr DWORD kPassOverMs = 50;
   // A passed-over waiter that is back goes before the ticket whose turn it is; that ticket
   // waits for it at most this long, in case it is suspended again before it gets there.
-  static constexpr DWORD kYieldToReturnerMs = 40;
+  static constexpr DWORD kYieldToReturnerMs = 25;
 
   // Each caller draws the next ticket and waits until that ticket is served; unlock serves the
   // next one. The counters are guarded by an inner SrwLock held only for a few instructions,

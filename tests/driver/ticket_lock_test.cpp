@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -122,8 +123,11 @@ TEST_P(TicketLockWaiter, CannotJamTheOthers) {
   } else {
     ASSERT_NE(SuspendThread(thread), static_cast<DWORD>(-1));
   }
+  const DWORD released = GetTickCount();
   lock.unlock();
   const DWORD waited = WaitForSingleObject(behindServed, 10000);
+  std::printf("%s waiter: the thread behind it was served %lu ms after the unlock\n", c.name,
+              static_cast<unsigned long>(GetTickCount() - released));
   EXPECT_EQ(waited, WAIT_OBJECT_0) << "the thread behind was never served";
   if (waited != WAIT_OBJECT_0) {
     // Let the thread behind through, so that the test can end.

@@ -4,6 +4,7 @@
 //   VQ_PLUGIN_CALLS   "attach-open": its process attach loads the driver, opens it, grabs and
 //                     reads; "thread-open": its first thread attach opens the (loaded) driver;
 //                     "thread-read": its first thread attach asks for the geometry and reads;
+//                     "attach-read": its process attach asks for the geometry and reads;
 //                     "detach-close": its process detach closes the driver.
 // Each call's result and time are kept in PluginResults for the host to check.
 #include <windows.h>
@@ -76,6 +77,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
           g_driver.Snapshot();
           return 0;
         });
+        AskAndRead();
+      } else if (std::strcmp(g_calls, "attach-read") == 0) {
         AskAndRead();
       }
       return TRUE;

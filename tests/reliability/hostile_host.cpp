@@ -6,6 +6,9 @@
 //                 reads and closes as usual
 //   thread-open   the host loads the driver; the plug-in's thread attach opens it and reads
 //   thread-read   the host opens and grabs; the plug-in's thread attach asks and reads
+//   attach-while-cycling  a thread of the host opens and closes the driver over and over (each
+//                 open loads the board's library, each close unloads it) while the plug-in's
+//                 process attach asks and reads: neither may wait for the other for ever
 //   exit-reading  the host opens, a thread of its own loops ReadFrame, and the host calls
 //                 ExitProcess(7) with the driver open; with PLUGIN "-" no plug-in is loaded,
 //                 otherwise the plug-in's process detach calls CloseDriver. EVENT (an
@@ -14,6 +17,7 @@
 // from 10 up, with a line on stderr that says what went wrong.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -52,12 +56,21 @@ int32_t FrameBytes() {
   return static_cast<int32_t>(g_frame.size());
 }
 
+// A Snapshot that got its frame, of up to ten: the board's frames of 36.9 MB may come late on a
+// loaded machine.
+bool Grab() {
+  for (int tries = 0; tries < 10; ++tries) {
+    g_driver.Snapshot();
+    if (g_driver.DeviceError() == VQ_ERROR_NONE) return true;
+  }
+  return false;
+}
+
 // A grab and a read as any host makes them, after the plug-in's calls.
 int GrabAndClose() {
   const int32_t bytes = FrameBytes();
   if (bytes <= 0) return Fail(20, "no frame size after the plug-in's calls");
-  g_driver.Snapshot();
-  if (g_driver.DeviceError() != VQ_ERROR_NONE) return Fail(21, "Snapshot timed out");
+  if (!Grab()) return Fail(21, "Snapshot timed out ten times");
   if (g_driver.ReadFrame(g_frame.data()) != bytes) return Fail(22, "ReadFrame gave no whole frame");
   if (g_driver.CloseDriver() != 0 || g_driver.DeviceReady() != 0) return Fail(23, "CloseDriver");
   return 0;
@@ -87,6 +100,16 @@ int CheckPlugin(HMODULE plugin, bool opened, bool read) {
   return 0;
 }
 
+std::atomic<bool> g_stop{false};
+
+DWORD WINAPI KeepCycling(void*) {
+  while (!g_stop.load()) {
+    g_driver.OpenDriver();
+    g_driver.CloseDriver();
+  }
+  return 0;
+}
+
 DWORD WINAPI KeepReading(void*) {
   for (;;) g_driver.ReadFrame(g_frame.data());
 }
@@ -110,8 +133,7 @@ int main(int argc, char** argv) {
     const bool opens = std::strcmp(which, "thread-open") == 0;
     if (!opens) {
       if (g_driver.OpenDriver() != 0) return Fail(13, "OpenDriver");
-      g_driver.Snapshot();
-      if (g_driver.DeviceError() != VQ_ERROR_NONE) return Fail(14, "Snapshot timed out");
+      if (!Grab()) return Fail(14, "Snapshot timed out ten times");
     }
     SetEnvironmentVariableA("VQ_PLUGIN_CALLS", which);
     HMODULE plugin = LoadLibraryA(argv[3]);
@@ -124,6 +146,26 @@ int main(int argc, char** argv) {
     if (const int failed = CheckPlugin(plugin, opens, !opens)) return failed;
     return GrabAndClose();
   }
+  if (std::strcmp(which, "attach-while-cycling") == 0) {
+    HANDLE cycling = CreateThread(nullptr, 0, KeepCycling, nullptr, 0, nullptr);
+    if (cycling == nullptr) return Fail(15, "CreateThread");
+    Sleep(50);
+    SetEnvironmentVariableA("VQ_PLUGIN_CALLS", "attach-read");
+    HMODULE plugin = LoadLibraryA(argv[3]);
+    if (plugin == nullptr) return Fail(12, "the plug-in did not load");
+    g_stop = true;
+    if (WaitForSingleObject(cycling, 10000) != WAIT_OBJECT_0)
+      return Fail(16, "the cycling thread did not end within 10 s");
+    CloseHandle(cycling);
+    const auto* results =
+        reinterpret_cast<const PluginResults*>(GetProcAddress(plugin, "g_pluginResults"));
+    if (results == nullptr || results->calls == 0) return Fail(31, "the plug-in made no call");
+    std::printf("plug-in: %d calls, slowest %lu ms\n", results->calls,
+                static_cast<unsigned long>(results->slowestMs));
+    if (results->slowestMs >= 1000) return Fail(32, "an export took 1 s or more under the loader lock");
+    if (g_driver.OpenDriver() != 0) return Fail(13, "OpenDriver after the cycles");
+    return GrabAndClose();
+  }
   if (std::strcmp(which, "exit-reading") == 0) {
     HANDLE exiting = argc > 4 ? reinterpret_cast<HANDLE>(std::strtoul(argv[4], nullptr, 10)) : nullptr;
     if (std::strcmp(argv[3], "-") != 0) {
@@ -132,7 +174,7 @@ int main(int argc, char** argv) {
     }
     if (g_driver.OpenDriver() != 0) return Fail(13, "OpenDriver");
     if (FrameBytes() <= 0) return Fail(20, "no frame size");
-    g_driver.Snapshot();
+    if (!Grab()) return Fail(21, "Snapshot timed out ten times");
     if (g_driver.ReadFrame(g_frame.data()) <= 0) return Fail(22, "ReadFrame gave no frame");
     if (CreateThread(nullptr, 0, KeepReading, nullptr, 0, nullptr) == nullptr)
       return Fail(15, "CreateThread");

@@ -108,7 +108,10 @@ TEST_P(ReliabilityHostileHosts, EndAsAHostExpects) {
   const HostCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(LoadWithBoardBeside("1", c.large ? kLargeFrames : ""));
   const bool exits = std::string(c.which) == "exit-reading";
-  const int runs = exits ? (CyclesFromEnvironment(0) > 0 ? 20 : 5) : 1;
+  // The exits and the race with another thread's open and close: several runs each, since a
+  // hang needs the ending or the other thread to land at the wrong moment.
+  const bool races = exits || std::string(c.which) == "attach-while-cycling";
+  const int runs = races ? (CyclesFromEnvironment(0) > 0 ? 20 : 5) : 1;
   DWORD slowestExit = 0;
   for (int i = 0; i < runs; ++i) {
     SCOPED_TRACE(::testing::Message() << "run " << i);
@@ -132,6 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HostCase{"OpenInThreadAttachTwoProcessors", "thread-open", true, true},
                       HostCase{"ReadInThreadAttach", "thread-read", true, false},
                       HostCase{"ReadInThreadAttachSmallFrames", "thread-read", true, false, false},
+                      HostCase{"ReadInProcessAttachWhileAnotherThreadCycles", "attach-while-cycling", true, false, false},
                       HostCase{"ExitWhileReading", "exit-reading", false, false},
                       HostCase{"ExitWhileReadingTwoProcessors", "exit-reading", false, true},
                       HostCase{"ExitWhileReadingPluginCloses", "exit-reading", true, false},
