@@ -142,23 +142,24 @@ wchar_t* FileTextWide(const char* bytes, DWORD size) {
 // and the first of a repeated key counting, and a value in matching quotes losing them. The
 // system's own profile reads cannot serve here: they keep a parsed copy for as long as the
 // file's time stamp stays the same, and a rewrite by another program often keeps it.
-void ReadSnapshotOnce(HANDLE file, SettingsSnapshot* snapshot) {
+// Returns the bytes read: 0 for an empty file.
+DWORD ReadSnapshotOnce(HANDLE file, SettingsSnapshot* snapshot) {
   *snapshot = {};
   LARGE_INTEGER size{};
   if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
       !GetFileSizeEx(file, &size) || size.QuadPart > (1 << 24)) {
-    return;
+    return 0;
   }
   const auto bytes = static_cast<DWORD>(size.QuadPart);
   char* raw = static_cast<char*>(std::malloc(bytes + 1));
   DWORD read = 0;
   if (raw == nullptr || !ReadFile(file, raw, bytes, &read, nullptr)) {
     std::free(raw);
-    return;
+    return 0;
   }
   wchar_t* text = FileTextWide(raw, read);
   std::free(raw);
-  if (text == nullptr) return;
+  if (text == nullptr) return read;
   bool inSettings = false, settingsSeen = false;
   for (wchar_t* line = text; *line != L'\0';) {
     wchar_t* end = wcschr(line, L'\n');
@@ -199,18 +200,22 @@ void ReadSnapshotOnce(HANDLE file, SettingsSnapshot* snapshot) {
     line = next;
   }
   std::free(text);
+  return read;
 }
 
 // A snapshot of the file. Another program rewriting the file empties it first, so a read in
 // between finds a file that exists and lacks a key: it is read again, after pauses that double
-// (1 ms to 63 ms, 120 ms in all, so that a writer rewriting at a steady pace cannot keep pace
-// with them), before a key counts as missing. A file that does not exist is not read.
+// (so that a writer rewriting at a steady pace cannot keep in step with them), before a key
+// counts as missing: up to 63 ms (120 ms in all) for a file with text, up to 511 ms (about
+// 1 s in all) for an empty one, which a writer descheduled in the middle of its rewrite leaves
+// empty for longer. A file that does not exist is not read.
 void ReadSnapshot(HANDLE file, SettingsSnapshot* snapshot) {
   *snapshot = {};
   if (file == INVALID_HANDLE_VALUE) return;
   for (DWORD pause = 1;; pause = 2 * pause + 1) {
-    ReadSnapshotOnce(file, snapshot);
-    if ((snapshot->camera.present && snapshot->logging.present) || pause > 63) return;
+    const DWORD bytes = ReadSnapshotOnce(file, snapshot);
+    if (snapshot->camera.present && snapshot->logging.present) return;
+    if (pause > (bytes == 0 ? 511u : 63u)) return;
     Sleep(pause);
   }
 }
