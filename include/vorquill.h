@@ -59,7 +59,8 @@
  *   board's library): a call not served by then does what it does on a closed driver
  *   (OpenDriver returns 1 with VQ_ERROR_OPEN_FAILED, CloseDriver returns 0 and closes
  *   nothing) and returns. A Snapshot there usually times out, as the board's own thread
- *   cannot start before the DllMain returns; grab after it.
+ *   cannot start before the DllMain returns; grab after it. ShowConfigForm is not for a
+ *   DllMain: a modal dialog there holds the loader lock for as long as it is up.
  *   Do not close the driver from a DllMain that runs at FreeLibrary (a process detach whose
  *   reserved argument is null): CloseDriver stops acquisition, and the board's library waits
  *   there for its own thread to end, which it cannot while the loader lock is held; the
