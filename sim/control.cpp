@@ -6,6 +6,7 @@
 #include "board_state.h"
 #include "frame_thread.h"
 #include "journal.h"
+#include "replay.h"
 #include "sim_control.h"
 
 namespace {
@@ -52,6 +53,7 @@ int32_t CopyOut(const std::string& text, char* out, int32_t capacity) {
 extern "C" {
 
 void SIM_API SimReset(void) {
+  ReplayStop();
   {
     std::lock_guard hold(g_board.lock);
     if (OnFrameThread()) return;  // from inside a callback: the thread cannot wait for itself
@@ -94,6 +96,14 @@ int32_t SIM_API SimSetOption(const char* name, int32_t value) {
 }
 
 int32_t SIM_API SimSetText(const char* name, const char* text) {
+  if (name != nullptr && std::strcmp(name, "Replay") == 0) {
+    if (text == nullptr) return -2;
+    if (text[0] == '\0') {
+      ReplayStop();
+      return 0;
+    }
+    return ReplayLoad(text) ? 0 : -2;
+  }
   if (name == nullptr || std::strcmp(name, "BoardName") != 0) return -1;
   if (text == nullptr || std::strlen(text) > kLongestBoardName) return -2;
   std::lock_guard hold(g_board.lock);

@@ -9,6 +9,7 @@
 #include "channel_camera.h"
 #include "frame_thread.h"
 #include "journal.h"
+#include "replay.h"
 
 namespace {
 
@@ -208,11 +209,32 @@ std::string ObjectList() {
   return list;
 }
 
+ReplayArg Text(const char* text) {
+  ReplayArg arg{ReplayArg::kText};
+  arg.text = text;
+  return arg;
+}
+
+ReplayArg Out(ReplayArg::Kind kind, void* out, int32_t capacity = 0, bool channel = false) {
+  ReplayArg arg{kind};
+  arg.out = out;
+  arg.capacity = capacity;
+  arg.channel = channel;
+  return arg;
+}
+
+ReplayArg Instance(uint32_t value, bool attachSlot) {
+  ReplayArg arg{ReplayArg::kInstance, value};
+  arg.attachSlot = attachSlot;
+  return arg;
+}
+
 }  // namespace
 
 extern "C" {
 
 int32_t MC_API McOpenDriver(void* reserved) {
+  if (ReplayActive()) return ReplayCall("McOpenDriver", {{ReplayArg::kPointer, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(reserved))}});
   return RunEntry([&] {
     std::lock_guard hold(g_board.lock);
     int32_t status = kMcOk;
@@ -232,6 +254,7 @@ int32_t MC_API McOpenDriver(void* reserved) {
 }
 
 int32_t MC_API McCloseDriver(void) {
+  if (ReplayActive()) return ReplayCall("McCloseDriver", {});
   return RunEntry([&] {
     std::lock_guard hold(g_board.lock);
     int32_t status = kMcOk;
@@ -258,6 +281,7 @@ int32_t MC_API McCloseDriver(void) {
 }
 
 int32_t MC_API McCreate(int32_t model, uint32_t* handle) {
+  if (ReplayActive()) return ReplayCall("McCreate", {{ReplayArg::kIdentifier, static_cast<uint32_t>(model)}, Out(ReplayArg::kOutHandle, handle)});
   return RunEntry([&] {
     std::lock_guard hold(g_board.lock);
     int32_t status = kMcOk;
@@ -277,6 +301,7 @@ int32_t MC_API McCreate(int32_t model, uint32_t* handle) {
 }
 
 int32_t MC_API McCreateNm(const char* name, uint32_t* handle) {
+  if (ReplayActive()) return ReplayCall("McCreateNm", {Text(name), Out(ReplayArg::kOutHandle, handle, 0, true)});
   return RunEntry([&] {
     std::lock_guard hold(g_board.lock);
     int32_t status = kMcOk;
@@ -301,6 +326,7 @@ int32_t MC_API McCreateNm(const char* name, uint32_t* handle) {
 }
 
 int32_t MC_API McDelete(uint32_t handle) {
+  if (ReplayActive()) return ReplayCall("McDelete", {{ReplayArg::kHandle, handle}});
   return RunEntry([&] {
     std::lock_guard hold(g_board.lock);
     int32_t status = kMcOk;
@@ -326,6 +352,7 @@ int32_t MC_API McDelete(uint32_t handle) {
 }
 
 int32_t MC_API McStartAcq(void) {
+  if (ReplayActive()) return ReplayCall("McStartAcq", {});
   return RunEntry([&] {
     std::lock_guard hold(g_board.lock);
     int32_t status = kMcOk;
@@ -343,6 +370,7 @@ int32_t MC_API McStartAcq(void) {
 }
 
 int32_t MC_API McStopAcq(void) {
+  if (ReplayActive()) return ReplayCall("McStopAcq", {});
   return RunEntry([&] {
     std::lock_guard hold(g_board.lock);
     int32_t status = kMcOk;
@@ -360,6 +388,7 @@ int32_t MC_API McStopAcq(void) {
 }
 
 int32_t MC_API McSetParamInt(uint32_t handle, int32_t param, int32_t value) {
+  if (ReplayActive()) return ReplayCall("McSetParamInt", {{ReplayArg::kHandle, handle}, {ReplayArg::kIdentifier, static_cast<uint32_t>(param)}, {param == kMcBufferUser ? ReplayArg::kAddressInteger : ReplayArg::kInteger, static_cast<uint32_t>(value)}});
   return RunEntry([&] {
     std::lock_guard hold(g_board.lock);
     const int32_t status = SetValue("McSetParamInt", handle, param, value);
@@ -369,6 +398,7 @@ int32_t MC_API McSetParamInt(uint32_t handle, int32_t param, int32_t value) {
 }
 
 int32_t MC_API McSetParamInst(uint32_t handle, int32_t param, uint32_t value) {
+  if (ReplayActive()) return ReplayCall("McSetParamInst", {{ReplayArg::kHandle, handle}, {ReplayArg::kIdentifier, static_cast<uint32_t>(param)}, Instance(value, IsAttachSlot(param))});
   return RunEntry([&] {
     std::lock_guard hold(g_board.lock);
     const int32_t status = SetValue("McSetParamInst", handle, param, static_cast<int32_t>(value));
@@ -379,6 +409,7 @@ int32_t MC_API McSetParamInst(uint32_t handle, int32_t param, uint32_t value) {
 }
 
 int32_t MC_API McSetParamStr(uint32_t handle, int32_t param, const char* text) {
+  if (ReplayActive()) return ReplayCall("McSetParamStr", {{ReplayArg::kHandle, handle}, {ReplayArg::kIdentifier, static_cast<uint32_t>(param)}, Text(text)});
   return RunEntry([&] {
     std::lock_guard hold(g_board.lock);
     int32_t status = kMcOk;
@@ -403,6 +434,7 @@ int32_t MC_API McSetParamStr(uint32_t handle, int32_t param, const char* text) {
 }
 
 int32_t MC_API McGetParamInt(uint32_t handle, int32_t param, int32_t* value) {
+  if (ReplayActive()) return ReplayCall("McGetParamInt", {{ReplayArg::kHandle, handle}, {ReplayArg::kIdentifier, static_cast<uint32_t>(param)}, Out(ReplayArg::kOutInteger, value)});
   return RunEntry([&] {
     std::lock_guard hold(g_board.lock);
     int32_t status;
@@ -427,6 +459,7 @@ int32_t MC_API McGetParamInt(uint32_t handle, int32_t param, int32_t* value) {
 }
 
 int32_t MC_API McGetParamStr(uint32_t handle, int32_t param, char* text, int32_t capacity) {
+  if (ReplayActive()) return ReplayCall("McGetParamStr", {{ReplayArg::kHandle, handle}, {ReplayArg::kIdentifier, static_cast<uint32_t>(param)}, Out(ReplayArg::kOutText, text, capacity), {ReplayArg::kInteger, static_cast<uint32_t>(capacity)}});
   return RunEntry([&] {
     std::lock_guard hold(g_board.lock);
     int32_t status = kMcOk;
@@ -457,6 +490,7 @@ int32_t MC_API McGetParamStr(uint32_t handle, int32_t param, char* text, int32_t
 }
 
 int32_t MC_API McRegisterCallback(uint32_t handle, McCallback callback, uint32_t context) {
+  if (ReplayActive()) return ReplayCall("McRegisterCallback", {{ReplayArg::kHandle, handle}, {ReplayArg::kPointer, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(callback))}, {ReplayArg::kUnsigned, context}});
   return RunEntry([&] {
     std::lock_guard hold(g_board.lock);
     int32_t status = kMcOk;

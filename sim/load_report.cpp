@@ -32,7 +32,9 @@ void ApplyOptions(const std::string& list) {
     if (end == std::string::npos) end = list.size();
     const std::string item = list.substr(start, end - start);
     const size_t equals = item.find('=');
-    if (equals != std::string::npos) {
+    if (equals != std::string::npos && item.compare(0, equals, "Replay") == 0) {
+      SimSetText("Replay", item.c_str() + equals + 1);  // a trace's path, not a number
+    } else if (equals != std::string::npos) {
       SimSetOption(item.substr(0, equals).c_str(), static_cast<int32_t>(std::strtol(item.c_str() + equals + 1, nullptr, 10)));
     }
     start = end + 1;

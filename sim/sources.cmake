@@ -14,6 +14,7 @@ set(VQ_SIM_SOURCES
   cxx_runtime.cpp
   picture_files.cpp
   picture_source.cpp
+  replay.cpp
   unsupported_entries.cpp)
 list(TRANSFORM VQ_SIM_PORTABLE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 list(TRANSFORM VQ_SIM_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
