@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "acquisition/vendor_api.h"
+#include "cxx_runtime.h"
 #include "handle_names.h"
 #include "trace_file.h"
 #include "trace_line.h"
@@ -568,6 +569,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) 
     CloseTraceFile(processExit);
     if (!processExit && g_tracer.vendor != nullptr) FreeLibrary(g_tracer.vendor);
     g_tracer.vendor = nullptr;
+    if (!processExit) ReleaseCxxRuntime();
   }
   return TRUE;
 }

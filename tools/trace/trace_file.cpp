@@ -106,6 +106,19 @@ DWORD WINAPI FlushThread(void*) {
   FreeLibraryAndExitThread(g_trace.self, 0);
 }
 
+// True when this thread holds the loader lock (it runs an entry routine, or inside a load).
+bool LoaderLockHeld() {
+  using IsLocked = BOOLEAN(WINAPI*)(void*);
+  static const IsLocked isLocked = reinterpret_cast<IsLocked>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlIsCriticalSectionLockedByThread")));
+  if (isLocked == nullptr) return true;  // cannot tell: do not wait
+  // The process environment block's LoaderLock, at 0xA0 in a 32-bit process.
+  const BYTE* peb = nullptr;
+  asm("movl %%fs:0x30, %0" : "=r"(peb));
+  void* lock = *reinterpret_cast<void* const*>(peb + 0xA0);
+  return lock == nullptr || isLocked(lock) != 0;
+}
+
 }  // namespace
 
 void StartTraceClock() {
@@ -210,6 +223,14 @@ void FlushAndStopThread() {
     g_trace.stopRequested.store(true);
     SetEvent(g_trace.wake);
     g_trace.threadRunning.store(false);
+    // Once it has ended its reference is gone, and the driver's unload that follows unloads
+    // the tracer. An ending thread needs the loader lock: under it (a close from an entry
+    // routine) the thread ends later on its own.
+    if (!LoaderLockHeld()) {
+      WaitForSingleObject(g_trace.thread, kThreadStartWaitMs);
+      CloseHandle(g_trace.thread);
+      g_trace.thread = nullptr;
+    }
   }
   ReleaseSRWLockExclusive(&g_trace.threadLock);
 }

@@ -90,9 +90,9 @@ TraceSettings ReadTraceSettings(HMODULE self, char* problem, size_t problemSize)
       if (value[length - 1] != '\\' && value[length - 1] != '/') strcat(settings.folder, "\\");
     }
   }
-  GetPrivateProfileStringA(kSection, "LimitMB", "", value, sizeof value, file);
-  const unsigned long megabytes = strtoul(value, nullptr, 10);
-  settings.limitBytes = static_cast<uint64_t>(megabytes) << 20;
+  GetPrivateProfileStringA(kSection, "LimitKB", "", value, sizeof value, file);
+  const unsigned long kilobytes = strtoul(value, nullptr, 10);
+  settings.limitBytes = static_cast<uint64_t>(kilobytes) << 10;
   return settings;
 }
 

@@ -16,7 +16,7 @@
 struct TraceSettings {
   char library[MAX_PATH] = {};  // empty: search
   char folder[MAX_PATH] = {};   // where traces go, ending in "\"
-  uint64_t limitBytes = 0;      // 0: no limit
+  uint64_t limitBytes = 0;      // LimitKB; 0: no limit
 };
 
 // Reads the settings file beside `self`. A relative Library or Folder is refused (`problem`
