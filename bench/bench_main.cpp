@@ -20,6 +20,7 @@ constexpr Section kSections[] = {
     {"sweep", RunSweepBench},
     {"threads", RunThreadBench},
     {"machine", RunMachineBench},
+    {"trace", RunTraceBench},
 };
 
 }  // namespace

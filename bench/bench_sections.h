@@ -72,6 +72,8 @@ void RunThreadBench();
 // ReadFrame through the DLL's exports against the simulated board, and the time from the
 // board's callback to Snapshot's return (driver_bench.cpp).
 void RunDriverBench();
+// The time the tracer adds to a vendor call and to a signal (trace_bench.cpp).
+void RunTraceBench();
 // The processors, the kernel level, the last-level cache and memcpy's bandwidth beyond the
 // cache, for the line that names the machine above each measured table (machine_bench.cpp).
 void RunMachineBench();
