@@ -1,4 +1,4 @@
-# Two zips from one build (`cpack -G ZIP`, run by `./run package`), each unpacking into a folder
+# Three zips from one build (`cpack -G ZIP`, run by `./run package`), each unpacking into a folder
 # of its own, so that unpacking both side by side never puts the simulated board beside the
 # installed driver:
 #   Vorquill-<version>-win32/        what a host installs: the DLL, the headers, a README for
@@ -31,6 +31,20 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/grabbed-frame.png ${PROJECT_SOURCE_DIR}
               ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${VQ_TRIAL_PACKAGE} COMPONENT trial)
 
+# Vorquill-Trace-<version>/: the tracer, a multicam.dll that a user puts in front of the
+# vendor's library to record what it does, with the part of its README written for that user.
+set(VQ_TRACE_PACKAGE Vorquill-Trace-${PROJECT_VERSION})
+file(READ ${PROJECT_SOURCE_DIR}/tools/trace/README.md VQ_TRACE_README)
+string(FIND "${VQ_TRACE_README}" "<!-- for the developers -->" VQ_TRACE_README_END)
+string(SUBSTRING "${VQ_TRACE_README}" 0 ${VQ_TRACE_README_END} VQ_TRACE_README)
+string(STRIP "${VQ_TRACE_README}" VQ_TRACE_README)
+file(WRITE ${CMAKE_BINARY_DIR}/trace-README.md.new "${VQ_TRACE_README}\n")
+configure_file(${CMAKE_BINARY_DIR}/trace-README.md.new ${CMAKE_BINARY_DIR}/trace-README.md COPYONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/trace/README.md)
+install(TARGETS multicam_trace RUNTIME DESTINATION ${VQ_TRACE_PACKAGE} COMPONENT trace)
+install(FILES ${CMAKE_BINARY_DIR}/trace-README.md DESTINATION ${VQ_TRACE_PACKAGE} RENAME README.md COMPONENT trace)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${VQ_TRACE_PACKAGE} COMPONENT trace)
+
 set(CPACK_PACKAGE_NAME Vorquill)
 set(CPACK_PACKAGE_VENDOR ${VQ_PROVIDER})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -43,9 +57,10 @@ set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 # same for both.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY OFF)
-set(CPACK_COMPONENTS_ALL driver trial)
+set(CPACK_COMPONENTS_ALL driver trial trace)
 set(CPACK_ARCHIVE_DRIVER_FILE_NAME ${VQ_DRIVER_PACKAGE})
 set(CPACK_ARCHIVE_TRIAL_FILE_NAME ${VQ_TRIAL_PACKAGE})
+set(CPACK_ARCHIVE_TRACE_FILE_NAME ${VQ_TRACE_PACKAGE})
 include(CPack)
 
 # The Windows installer, Vorquill-Setup-<version>.exe, beside the zips (`./run package`), made

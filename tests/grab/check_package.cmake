@@ -1,5 +1,5 @@
-# Runs CPack as `./run package` does, into a folder of its own, then unpacks both zips into one
-# folder, as a user who downloads both does, and checks what lands where: each zip in a folder of
+# Runs CPack as `./run package` does, into a folder of its own, then unpacks the zips into one
+# folder, as a user who downloads them all does, and checks what lands where: each zip in a folder of
 # its own holding exactly its files, never the simulated board beside the driver package's DLL,
 # every file a README points to present beside it (the trial kit with the pictures two of its
 # cameras play), and the trial kit grabbing a frame as
@@ -19,10 +19,11 @@ endif()
 
 set(driver Vorquill-${VERSION}-win32)
 set(trial Vorquill-${VERSION}-win32-trial)
+set(trace Vorquill-Trace-${VERSION})
 file(GLOB zips RELATIVE ${OUT} ${OUT}/*.zip)
 list(SORT zips)
-if(NOT zips STREQUAL "${driver}-trial.zip;${driver}.zip")
-  message(FATAL_ERROR "expected ${driver}.zip and ${trial}.zip, got: ${zips}")
+if(NOT zips STREQUAL "${driver}-trial.zip;${driver}.zip;${trace}.zip")
+  message(FATAL_ERROR "expected ${driver}.zip, ${trial}.zip and ${trace}.zip, got: ${zips}")
 endif()
 
 set(unpacked ${OUT}/unpacked)
@@ -37,8 +38,8 @@ endforeach()
 
 file(GLOB top RELATIVE ${unpacked} ${unpacked}/*)
 list(SORT top)
-if(NOT top STREQUAL "${driver};${trial}")
-  message(FATAL_ERROR "the zips must unpack into ${driver}/ and ${trial}/, not: ${top}")
+if(NOT top STREQUAL "${driver};${trial};${trace}")
+  message(FATAL_ERROR "the zips must unpack into ${driver}/, ${trial}/ and ${trace}/, not: ${top}")
 endif()
 if(EXISTS ${unpacked}/${driver}/multicam.dll)
   message(FATAL_ERROR "the simulated board landed beside the driver package's Vorquill.dll")
@@ -73,6 +74,14 @@ endforeach()
 expect_files(${trial} vorquill-grab.exe Vorquill.dll multicam.dll ${cameras} ${pictures} README.md grabbed-frame.png
              config-dialog.png LICENSE)
 
+# The tracer alone: never the board, never the driver.
+expect_files(${trace} multicam.dll README.md LICENSE)
+file(SHA256 ${unpacked}/${trace}/multicam.dll trace_dll)
+file(SHA256 ${unpacked}/${trial}/multicam.dll board_dll)
+if(trace_dll STREQUAL board_dll)
+  message(SEND_ERROR "the trace kit carries the simulated board, not the tracer")
+endif()
+
 file(SHA256 ${unpacked}/${driver}/Vorquill.dll driver_dll)
 file(SHA256 ${unpacked}/${trial}/Vorquill.dll trial_dll)
 if(NOT driver_dll STREQUAL trial_dll)
@@ -106,6 +115,7 @@ endfunction()
 
 check_readme(${driver} "VORQUILL.ini" "Grabber_logfile.txt" "include/vorquill.h" "What the driver guarantees")
 check_readme(${trial} "vorquill-grab" "--config" "Never copy this `multicam.dll` beside a real installation")
+check_readme(${trace} "multicam-trace.ini" "multicam-trace-0001.txt" "No pixels" "Take it out" "Send us a trace")
 
 # The trial kit as unpacked: vorquill-grab finds the driver and the board beside itself.
 if(RUNNER OR CMAKE_HOST_WIN32)
