@@ -25,7 +25,8 @@
 namespace {
 
 constexpr DWORD kSignalWaitMs = 5000;  // a host call waits this long at most for earlier signals
-constexpr DWORD kIdleExitMs = 2000;    // the replay thread ends when nothing is due for this long
+constexpr DWORD kIdleExitMs = 2000;
+constexpr DWORD kStopWaitMs = 10000;   // SimReset and a new replay wait this long for the thread    // the replay thread ends when nothing is due for this long
 constexpr uint32_t kChannelBase = 0x40000000;
 constexpr uint32_t kBufferBase = 0x50000000;
 
@@ -60,6 +61,7 @@ struct ReplayState {
   size_t nextSignal = 0;
   DWORD replayThreadId = 0;
   uint32_t playingAs = 0;  // the recorded thread of the signal being sent
+  int callbacksRunning = 0;
   std::map<std::string, uint32_t> nameToLive;
   std::map<uint32_t, std::string> liveToName;
   uint32_t nextHandle[2] = {1, 1};
@@ -440,9 +442,12 @@ DWORD WINAPI ReplayThread(void* module) {
       JournalAdd(signal.text);
       if (registered != g_replay.callbacks.end() && registered->second.first != nullptr) {
         McCallback callback = registered->second.first;
+        ++g_replay.callbacksRunning;
         g_replay.lock.unlock();
         callback(&info);
         g_replay.lock.lock();
+        --g_replay.callbacksRunning;
+        WakeAllConditionVariable(&g_replay.changed);
       } else {
         ViolationAdd("replay: the signal of " + signal.where + " came with no callback registered on " + signal.args[1]);
       }
@@ -460,13 +465,9 @@ DWORD WINAPI ReplayThread(void* module) {
 void EnsureReplayThread() {
   if (g_replay.threadRunning || g_replay.stop || g_replay.nextSignal >= g_replay.signals.size()) return;
   if (g_replay.thread != nullptr) {
-    HANDLE old = g_replay.thread;
+    // The previous thread has left its loop and touches nothing more: it only ends.
+    CloseHandle(g_replay.thread);
     g_replay.thread = nullptr;
-    g_replay.lock.unlock();
-    WaitForSingleObject(old, INFINITE);
-    CloseHandle(old);
-    g_replay.lock.lock();
-    if (g_replay.threadRunning) return;
   }
   HMODULE module = nullptr;
   if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&ReplayThread), &module)) return;
@@ -478,7 +479,10 @@ void EnsureReplayThread() {
     FreeLibrary(module);
     return;
   }
-  while (g_replay.threadRunning && g_replay.replayThreadId == 0) WaitChanged(INFINITE);
+  const uint64_t start = NowUs();
+  while (g_replay.threadRunning && g_replay.replayThreadId == 0 && NowUs() - start < kSignalWaitMs * 1000ull) {
+    WaitChanged(50);
+  }
 }
 
 void StopThread() {
@@ -489,8 +493,9 @@ void StopThread() {
   if (thread == nullptr) return;
   if (GetCurrentThreadId() != g_replay.replayThreadId) {
     g_replay.lock.unlock();
-    WaitForSingleObject(thread, INFINITE);
+    const DWORD waited = WaitForSingleObject(thread, kStopWaitMs);
     g_replay.lock.lock();
+    if (waited != WAIT_OBJECT_0) ViolationAdd("replay: the signal thread did not end: a callback has not returned");
   }
   CloseHandle(thread);
 }
@@ -608,16 +613,26 @@ int32_t ReplayCall(const char* entry, std::initializer_list<ReplayArg> args) {
     return kMcWrongState;
   }
   const int index = queue[next];
+  TraceEntry& line = g_replay.lines[static_cast<size_t>(index)];
   if (hostCall) {
-    // Every signal recorded before this call has been sent.
+    // Every signal recorded before this call has been sent; one that cannot be is dropped,
+    // never sent after the call it came before. A stop or a close also waits for the
+    // callbacks to return, as a library's stop does.
+    const bool stopping = std::strcmp(entry, "McStopAcq") == 0 || std::strcmp(entry, "McCloseDriver") == 0;
     const uint64_t start = NowUs();
-    while (!g_replay.stop && g_replay.nextSignal < g_replay.signals.size() &&
-           g_replay.signals[g_replay.nextSignal] < index && NowUs() - start < kSignalWaitMs * 1000ull) {
+    auto pending = [&] {
+      return (g_replay.nextSignal < g_replay.signals.size() && g_replay.signals[g_replay.nextSignal] < index) ||
+             (stopping && g_replay.callbacksRunning > 0 && GetCurrentThreadId() != g_replay.replayThreadId);
+    };
+    while (!g_replay.stop && pending() && NowUs() - start < kSignalWaitMs * 1000ull) {
       EnsureReplayThread();
       WaitChanged(50);
     }
+    while (g_replay.nextSignal < g_replay.signals.size() && g_replay.signals[g_replay.nextSignal] < index) {
+      const TraceEntry& dropped = g_replay.lines[static_cast<size_t>(g_replay.signals[g_replay.nextSignal++])];
+      if (!g_replay.stop) ViolationAdd("replay: the signal of " + dropped.where + " was not sent before " + line.where);
+    }
   }
-  TraceEntry& line = g_replay.lines[static_cast<size_t>(index)];
   if (!Matches(line, entry, args)) {
     Part("replay parts at " + line.where + ": the trace has " + line.text + " on thread " + std::to_string(line.thread) +
          ", the driver called " + live);
