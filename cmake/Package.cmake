@@ -1,5 +1,5 @@
 # Three zips from one build (`cpack -G ZIP`, run by `./run package`), each unpacking into a folder
-# of its own, so that unpacking both side by side never puts the simulated board beside the
+# of its own, so that unpacking them side by side never puts the simulated board beside the
 # installed driver:
 #   Vorquill-<version>-win32/        what a host installs: the DLL, the headers, a README for
 #                                    the person installing it, the licence. Never the simulated
