@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -48,7 +49,7 @@ struct TraceEntry {
 struct ReplayState {
   SrwLock lock;
   CONDITION_VARIABLE changed = CONDITION_VARIABLE_INIT;
-  bool active = false;
+  std::atomic<bool> active{false};  // read by every entry without the lock
   bool parted = false;
   std::string loadError;
   std::vector<TraceEntry> lines;
@@ -574,21 +575,18 @@ bool ReplayLoad(const std::string& files) {
       if (!known) g_replay.hostThreads.push_back(line.thread);
     }
   }
-  g_replay.active = !files.empty();
+  g_replay.active.store(!files.empty(), std::memory_order_release);
   return true;
 }
 
 void ReplayStop() {
   std::lock_guard hold(g_replay.lock);
   StopThread();
-  g_replay.active = false;
+  g_replay.active.store(false, std::memory_order_release);
   g_replay.lines.clear();
 }
 
-bool ReplayActive() {
-  std::lock_guard hold(g_replay.lock);
-  return g_replay.active;
-}
+bool ReplayActive() { return g_replay.active.load(std::memory_order_acquire); }
 
 std::string ReplayLoadError() {
   std::lock_guard hold(g_replay.lock);
