@@ -45,7 +45,8 @@ TEST_P(ReplayFixture, GivesTheLogOfTheTracedRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Traces, ReplayFixture,
-                         ::testing::Values("open-close", "snapshots", "async", "restart", "failed-create", "failed-twice"),
+                         ::testing::Values("open-close", "snapshots", "async", "restart", "failed-create", "extra-signals",
+                                           "grab-state-fails", "no-frames", "failed-twice"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            for (char& c : name) c = c == '-' ? '_' : c;

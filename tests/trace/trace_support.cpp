@@ -274,6 +274,27 @@ const std::vector<Session> kSessions = {
        Snapshots(host, 1);
        host.driver->CloseDriver();
      }},
+    // The board misbehaving: signals with other codes around each frame, a grab whose state
+    // write fails once, frames that never come.
+    {"extra-signals", "Rgb24_640x480.cam", {{"FrameDelayMs", 40}, {"ExtraSignals", 1}},
+     [](SessionHost& host) {
+       ASSERT_EQ(host.driver->OpenDriver(), 0);
+       Snapshots(host, 2);
+       host.driver->CloseDriver();
+     }},
+    {"grab-state-fails", "Mono8_640x480.cam", {{"FrameDelayMs", 40}, {"FailGrabState", 1}},
+     [](SessionHost& host) {
+       ASSERT_EQ(host.driver->OpenDriver(), 0);
+       Snapshots(host, 2);
+       host.driver->CloseDriver();
+     }},
+    {"no-frames", "Mono8_640x480.cam", {{"SuppressFrames", 1}},
+     [](SessionHost& host) {
+       ASSERT_EQ(host.driver->OpenDriver(), 0);
+       host.driver->Snapshot();
+       host.driver->Snapshot();
+       host.driver->CloseDriver();
+     }},
     {"failed-twice", "Rgb24_640x480.cam", {{"FailCreateNm", 2}},
      [](SessionHost& host) {
        EXPECT_EQ(host.driver->OpenDriver(), 1);

@@ -89,6 +89,7 @@ SessionResult RunSession(const Session& session, Peer peer, const std::string& r
                          const std::string& keep = "");
 
 // The sessions the suite's hosts run: open and close, snapshots, asynchronous grabs, the
-// dialog's restart, a failed channel creation, two failed creations.
+// dialog's restart, a failed channel creation, the board misbehaving (extra signals, a failed
+// grab state, no frames), two failed creations.
 const std::vector<Session>& Sessions();
 const Session* FindSession(const std::string& name);
