@@ -124,11 +124,9 @@
  *   Logging=0 (see "Settings and log"). Each log line opens, appends to and closes the log
  *   file; a ReadFrame writes five lines, GetFrameInfo three, every frame signal one (on the
  *   board's thread); each line is one write under a byte-range lock, so that two processes
- *   logging into one folder keep every line whole. Measured under Wine on the simulated board
- *   ("vorquill-bench driver", three runs on a shared machine): a ReadFrame took 1.8 to 3.1 ms
- *   with logging on, whatever the frame, against 73 to 87 us with it off for a 1004 x 1004
- *   colour frame, 5 to 6 us for 640 x 480 grey and under 1 us for 128 x 96 colour. A host that
- *   reads many frames a second turns logging off.
+ *   logging into one folder keep every line whole. Those five lines cost a ReadFrame far more
+ *   than the copy of a small or mid-size frame (docs/performance.md, "ReadFrame with logging on
+ *   and off"): a host that reads many frames a second turns logging off.
  *
  * Settings and log
  *   The settings live in the INI file named after the DLL in upper case with ".ini", beside it
@@ -343,9 +341,9 @@ typedef BOOL(WINAPI* VqDllMainFn)(HINSTANCE module, DWORD reason, LPVOID reserve
    Grabs one frame and waits up to 300 ms for it. Last error 0 when the frame arrived,
    VQ_ERROR_SNAPSHOT_TIMEOUT when it did not. Then ReadFrame delivers it. The wait polls on the
    calling thread with a zero-length Sleep between checks, so it keeps one processor busy
-   until the frame comes or the 300 ms are up (measured: 100 snapshots of a board 20 ms from
-   grab to frame, 2.02 s of the thread's processor time in 2.03 s). A host that must leave the
-   processor free grabs with ASyncCapture and polls ASyncStatus at its own pace. */
+   until the frame comes or the 300 ms are up ("vorquill-bench driver" measures it). A host
+   that must leave the processor free grabs with ASyncCapture and polls ASyncStatus at its own
+   pace. */
 
 /* void ASyncCapture(void)
    Starts a grab and returns at once; poll ASyncStatus. Last error 0. */
@@ -373,8 +371,9 @@ typedef BOOL(WINAPI* VqDllMainFn)(HINSTANCE module, DWORD reason, LPVOID reserve
    otherwise unchanged. Before the first OpenDriver it reads the INI file
    itself, so it shows the stored settings (a fresh installation's: A202k_P48SC.cam, logging
    on) and OK without a change keeps them. When the INI file cannot be written (a read-only
-   folder or file) OK still returns 1 and the choice is in force, but only until the process
-   ends: the log says why it was not saved. */
+   folder or file) OK still returns 1 and the choice is in force, but only until the next
+   OpenDriver reads the file back over it; each save until then (CloseDriver, another OK)
+   tries again, and the log says why it was not saved. */
 
 /* BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved)
    The DLL's entry routine, also exported by name. Process and thread attach set the last error

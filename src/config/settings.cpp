@@ -383,7 +383,8 @@ void SaveSettings() {
   if (error == 0) {
     g_settingsRead.chosen = false;
   } else {
-    // The values stay in force for this process only: say so once, with the reason.
+    // The values stay in use until the next open reads the file again; each save until then
+    // tries once more. Say so, with the reason.
     LogMessage("Settings Not Saved  %i  %s", static_cast<int32_t>(error), g_settings.iniPath);
   }
 }

@@ -76,10 +76,10 @@ bool LockLineRange(HANDLE file, OVERLAPPED* at) {
 // Opens, appends and closes. The handle may only append, so the system puts each write at the
 // end of the file as it is at that moment: lines from two processes logging into one folder
 // follow one another whole, where a seek to the end and a write apart let one overwrite the
-// other. Wine's append-only handles are not atomic across processes (two hosts broke 325 of
-// 35 439 lines), so each write also holds a lock on a byte range no file reaches; it needs the
-// read right besides, which still gives no right to write anywhere but at the end. A file that
-// cannot be opened loses this line only.
+// other. Wine's append-only handles are not atomic across processes (two hosts logging into one
+// folder broke lines: docs/reliability.md), so each write also holds a lock on a byte range no
+// file reaches; it needs the read right besides, which still gives no right to write anywhere
+// but at the end. A file that cannot be opened loses this line only.
 void AppendLine(const char* text) {
   const double seconds = ElapsedSeconds(g_log.startTick, GetTickCount());
   char line[512];

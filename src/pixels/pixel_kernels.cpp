@@ -12,10 +12,11 @@
 
 // Each output byte lies `ahead` = (dst - src) mod 4096 bytes of page offset past its input byte.
 // Going forward, the loads reach the page offset of a store `ahead` bytes after it was made:
-// too soon when that is less than a store queue holds (measured: up to a seventh slower at 8 to
-// 64 bytes). Going backward they reach it 4096 - ahead bytes later. Half a page splits the two.
-// Four-byte pixels are always done forward: their distance shrinks by a byte a pixel, so a near
-// page offset passes within a few groups; runs of alternating direction measured half as fast.
+// too soon when that is less than a store queue holds (the loads wait on the stores, as the
+// benchmark's `offsets` section shows). Going backward they reach it 4096 - ahead bytes later.
+// Half a page splits the two. Four-byte pixels are always done forward: their distance shrinks by a byte a
+// pixel, so a near page offset passes within a few groups, while runs of alternating direction
+// cost far more than the few slow groups.
 bool ExchangeBackward(const uint8_t* dst, const uint8_t* src) {
   const uintptr_t distance = reinterpret_cast<uintptr_t>(dst) - reinterpret_cast<uintptr_t>(src);
   const uintptr_t ahead = distance % 4096;
@@ -32,22 +33,14 @@ void ExchangeToRgbScalar(uint8_t* dst, const uint8_t* src, size_t pixels, size_t
   }
 }
 
-// While source and output stay in the cache, cached stores are faster (a grey frame of
-// 0.45 MB copied at half of memcpy's speed with streaming stores); once they evict each other,
-// streaming stores move a third less through memory: no read of the destination before it is
-// written. Each switch sits where the two crossed in the sweep of vorquill-bench (its `cached`
-// and `streaming` lines; AMD EPYC, 1 MiB of L2 per core, 32 MiB of L3 shared with other
-// processes, whose load moved the crossing from run to run).
-// - Block copies and 3 -> 3 crossed between 6.6 and 8.9 MB of output, 13 to 18 MB of source
-//   and output, around half the last-level cache (medians of six runs: at 6.6 MB cached 0.99,
-//   1.01, 1.10 for 1, 2, 3 bytes per pixel, streaming 0.93, 0.96, 0.93; at 8.9 MB cached 1.02,
-//   1.00, 1.04, streaming 1.07, 1.16, 1.05).
-// - 4 -> 3, whose source is a third larger than its output, crossed between 4.9 and 6.6 MB of
-//   output, 11.5 to 15.5 MB together, around three eighths of it (13 runs at 6.6 MB: streaming
-//   0.67 to 0.99, median 0.92, cached 0.62 to 0.96, median 0.84; seven at 4.9 MB: both 0.90 by
-//   median; from 1.1 to 3.6 MB cached 0.83 to 0.98 in five runs, streaming 0.63 to 1.03). The
-//   sixteenth used before, set from runs that had streaming ahead from 1.1 MB, left that band
-//   under 0.80 in four of those five.
+// While source and output stay in the cache, cached stores are faster and leave the picture in
+// the cache for the host; once they evict each other, streaming stores move a third less
+// through memory: no read of the destination before it is written. Each switch sits where the
+// two kinds of store cross in vorquill-bench's sweep (its `cached` and `streaming` figures; the
+// table in docs/performance.md, "Either side of the streaming threshold"): around half the
+// last-level cache of source and output together for block copies and 3 -> 3, around three
+// eighths for 4 -> 3, whose source is a third larger than its output. The load of other
+// processes on a shared cache moves the crossing from run to run.
 size_t StreamingThresholdBytes(size_t bytesPerPixel, size_t cacheBytes) {
   return bytesPerPixel >= 4 ? cacheBytes / 8 * 3 : cacheBytes / 2;
 }

@@ -37,7 +37,7 @@ constexpr Bytes32 PackLane() {
 // The bytes of a chunk that are byte 0, 1 or 2 of their pixel when the chunk starts a pixel.
 // Chunks at offsets 32 and 64 of a pixel-aligned group start 2 and 1 bytes into a pixel, and
 // their masks are these rotated: three masks in all, kept in registers so that the load ports
-// are left to the pixels (measured: a tenth faster on cached frames).
+// are left to the pixels (faster on cached frames in `vorquill-bench kernels`).
 constexpr Bytes32 kPixelByte[3] = {PixelByteMask(0), PixelByteMask(1), PixelByteMask(2)};
 
 constexpr Bytes32 kPackLane = PackLane();
@@ -70,7 +70,7 @@ inline size_t PixelsToAlign(const uint8_t* dst) {
 }
 
 // With stores that bypass the cache the hardware prefetcher alone falls behind on the source
-// (measured: a fifth slower on frames far larger than the cache).
+// (slower without the prefetch on frames far larger than the cache, in the sweep).
 template <bool Backward>
 inline void Prefetch(const uint8_t* s) {
   // Integer arithmetic: the address may lie outside the source, where a prefetch is harmless.
@@ -153,8 +153,9 @@ size_t GroupCount(size_t pixels, size_t head, size_t bytesPerPixel) {
 // Three-byte pixels with cached stores at any alignment, eight pixels (24 bytes) a block: one
 // unaligned load, one in-lane shuffle that packs four pixels in each lane, one cross-lane move
 // that joins the two, and one unaligned 32-byte store, the stores overlapping by 8 bytes. A
-// pixel does not fit a 16-byte lane, so wider blocks would need two loads (measured: an eighth
-// faster than five-pixel 16-byte blocks on frames in the L2 cache, the same beyond it).
+// pixel does not fit a 16-byte lane, so wider blocks would need two loads (faster than
+// five-pixel 16-byte blocks on frames in the L2 cache, the same beyond it: the kernels'
+// `ssse3` and `avx2` figures).
 // The load starts 4 bytes before the block: lane 0 holds block bytes -4 to 11, pixels 0 to 3
 // at 4 to 15; lane 1 block bytes 12 to 27, pixels 4 to 7 at 0 to 11.
 constexpr Bytes32 PackEightLanes() {

@@ -140,7 +140,7 @@ size_t GroupCount(size_t pixels, size_t head, size_t bytesPerPixel) {
 // Five pixels are 15 bytes: one unaligned load, one shuffle and one unaligned 16-byte store
 // each, the stores overlapping by a byte. Forward, the extra byte is the next block's first and
 // is written again by it; backward it is the block before's last. Four blocks a loop, their
-// loads ahead of their stores (measured: a single block a loop ran a quarter slower).
+// loads ahead of their stores (a single block a loop ran slower in `vorquill-bench kernels`).
 constexpr Bytes16 kFiveForward = {{2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15}};
 constexpr Bytes16 kFiveBackward = {{0, 3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13}};
 constexpr size_t kFivesPixels = 20;
