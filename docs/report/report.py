@@ -70,12 +70,26 @@ def is_table_start(lines, i):
             and (i == 0 or not lines[i - 1].lstrip().startswith("|")))
 
 
+def fenced(lines):
+    """For each line, whether it lies in a fenced code block (an example, not the document's)."""
+    inside, result = False, []
+    for line in lines:
+        fence = line.lstrip().startswith("```")
+        result.append(inside or fence)
+        if fence:
+            inside = not inside
+    return result
+
+
 def check_text(name, text, commands):
     """The faults of one document, as 'name:line: what' strings."""
     faults = []
     lines = text.split("\n")
+    in_code = fenced(lines)
     block = None  # (line number, command, saw the made-by line)
     for i, line in enumerate(lines):
+        if in_code[i]:
+            continue
         begin = BEGIN.match(line)
         if begin:
             if block is not None:
@@ -128,8 +142,9 @@ def rewrite_blocks(text, made):
     """`text` with every block whose command is a key of `made` holding made[command] instead;
     returns the new text and the commands whose blocks were found."""
     out, found, lines, i = [], set(), text.split("\n"), 0
+    in_code = fenced(lines)
     while i < len(lines):
-        begin = BEGIN.match(lines[i])
+        begin = None if in_code[i] else BEGIN.match(lines[i])
         command = begin.group(1).strip() if begin else None
         if command in made:
             end = i + 1

@@ -94,9 +94,10 @@ def git(root, *args):
 
 def commit(root):
     head = git(root, "rev-parse", "--short", "HEAD") or "unknown"
-    # The documents themselves are what a report rewrites: other changes make it another build.
+    # docs/ (the documents a report rewrites, and its scripts) is no part of what is measured:
+    # a change anywhere else makes it another build than the commit's.
     changed = [line for line in git(root, "status", "--porcelain", "--untracked-files=no").split("\n")
-               if line.strip() and not line.rstrip().endswith(".md")]
+               if line.strip() and not line[3:].startswith("docs/")]
     return head + (" with uncommitted changes" if changed else "")
 
 
@@ -239,6 +240,15 @@ def sweep(context):
     ratios, threads = figures(outputs)
     thresholds = dict(re.findall(r"^ (\d) byte\(s\) per pixel: streaming stores once source and "
                                  r"output exceed ([\d.]+) MB", outputs[0], re.MULTILINE))
+    # The stores the frame read chose at each size, as the sweep's own line for it says.
+    chosen, bpp_now = {}, None
+    for line in outputs[0].split("\n"):
+        section = re.match(r"^ (\d) byte\(s\) per pixel:", line)
+        if section:
+            bpp_now = int(section.group(1))
+        size = re.match(r"^\s+([\d.]+) MB out\s+(cached|streaming)\s", line)
+        if size and bpp_now is not None:
+            chosen[(bpp_now, size.group(1))] = size.group(2)
     rows = []
     for (name, w, h, bpp, layout) in sorted(ratios, key=lambda k: (k[3], k[1] * k[2])):
         if name != "auto":
@@ -246,9 +256,7 @@ def sweep(context):
         out_mb = w * h * (bpp if bpp <= 2 else 3) / 1e6
         cached = median(ratios.get(("cached", w, h, bpp, layout), []))
         streaming = median(ratios.get(("streaming", w, h, bpp, layout), []))
-        source_and_output = w * h * (bpp + (bpp if bpp <= 2 else 3)) / 1e6
-        streams = source_and_output > float(thresholds.get(str(bpp), "inf"))
-        stores = "streaming" if streams else "cached"
+        stores = chosen.get((bpp, f"{out_mb:.2f}"), "?")
         rows.append([bpp_text(bpp), f"{out_mb:.2f}", stores,
                      ratio_text(ratios[(name, w, h, bpp, layout)]) +
                      (f" ({threads[(name, w, h, bpp, layout)]} threads)"

@@ -41,6 +41,7 @@ CASES = [
     ("nested", "<!-- made by: ./run bench grab -->\n<!-- made by: ./run bench grab -->\n"
      f"{TABLE}\n<!-- end made by -->", ["2: a made-by block opens inside"]),
     ("a row that is no table", "| not a table, no separator row\n", []),
+    ("an example in a code block", f"```\n<!-- made by: ./run bench report kernels -->\n{TABLE}\n```\n", []),
 ]
 
 
@@ -70,6 +71,11 @@ class RewriteTest(unittest.TestCase):
         new, _ = report.rewrite_blocks(f"{block}\n\n{block}", {"./run stress report fairness": "new"})
         self.assertEqual(new.count("new"), 2)
         self.assertNotIn("old", new)
+
+    def test_an_example_in_a_code_block_is_left_alone(self):
+        text = "```\n<!-- made by: ./run bench report kernels -->\nexample\n<!-- end made by -->\n```"
+        new, found = report.rewrite_blocks(text, {"./run bench report kernels": "new"})
+        self.assertEqual((new, found), (text, set()))
 
     def test_a_block_never_closed_stops_the_rewrite(self):
         with self.assertRaises(SystemExit):
