@@ -15,9 +15,9 @@
 #endif
 
 // The PNG settings vorquill-grab writes with, set in the library's globals before main. The
-// library's defaults (level 8, each line's filter chosen by trying all five) are slow: on a
-// 1004 x 1004 colour frame, one thread, these encode the board's pattern 2.9 times as fast for
-// 32 % more bytes, and a noisy frame 1.3 times as fast for 0.4 % fewer (README, "Pictures").
+// library's defaults (level 8, each line's filter chosen by trying all five) are slow: these
+// encode much faster for somewhat larger files on the board's pattern and no larger ones on a
+// noisy frame (tools/grab/README.md, "Pictures", has the figures).
 inline constexpr int kPngLevel = 1;
 inline constexpr int kPngFilter = 1;  // "Sub": each byte less the one to its left
 
