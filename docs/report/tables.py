@@ -92,13 +92,18 @@ def git(root, *args):
     return result.stdout.strip() if result.returncode == 0 else ""
 
 
+def changes_outside_docs(status):
+    """The paths of `git status --porcelain` output outside docs/ (the documents a report
+    rewrites, and its scripts, are no part of what is measured)."""
+    paths = [line[3:] for line in status.split("\n") if len(line) > 3]
+    return [path for path in paths if not path.startswith("docs/")]
+
+
 def commit(root):
     head = git(root, "rev-parse", "--short", "HEAD") or "unknown"
-    # docs/ (the documents a report rewrites, and its scripts) is no part of what is measured:
-    # a change anywhere else makes it another build than the commit's.
-    changed = [line for line in git(root, "status", "--porcelain", "--untracked-files=no").split("\n")
-               if line.strip() and not line[3:].startswith("docs/")]
-    return head + (" with uncommitted changes" if changed else "")
+    status = subprocess.run(["git", "-C", root, "status", "--porcelain", "--untracked-files=no"],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+    return head + (" with uncommitted changes" if changes_outside_docs(status) else "")
 
 
 def read(path):

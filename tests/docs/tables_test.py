@@ -83,6 +83,15 @@ class RewriteTest(unittest.TestCase):
                                   {"./run bench report kernels": "new"})
 
 
+class CommitTest(unittest.TestCase):
+    def test_changes_in_docs_leave_the_commit_as_it_is(self):
+        # The first line of porcelain output starts with a space: nothing may strip it.
+        self.assertEqual(report.tables.changes_outside_docs(" M docs/performance.md\nM  docs/report/tables.py\n"), [])
+        self.assertEqual(report.tables.changes_outside_docs(" M src/log/log.cpp\n M docs/host.md\n"),
+                         ["src/log/log.cpp"])
+        self.assertEqual(report.tables.changes_outside_docs(""), [])
+
+
 class FiguresTest(unittest.TestCase):
     def test_figure_lines_of_several_runs(self):
         runs = ["auto 4096x3000 3 vector ratio 2.69 threads 8\nnoise\nsingle 640x480 1 page ratio 1.01\n",
