@@ -202,10 +202,10 @@ TEST_F(SettingsCycle, FailedSaveIsLoggedWithTheErrorAndThePath) {
   EXPECT_EQ(std::count(close.begin(), close.end(), failure), 1) << ::testing::PrintToString(close);
 }
 
-// Another program rewrites the settings file over and over while the driver opens and closes,
-// as a profile writer does: emptied first, then written whole. A read that lands in between
-// must neither turn logging on for that run (the file says 0 throughout) nor have the close
-// write a default back.
+// Another program rewrites the settings file over and over while two driver processes (this
+// one and hostile_host.exe) open and close, as a profile writer does: emptied first, then
+// written whole. A read that lands in between must neither turn logging on for that run (the
+// file says 0 throughout) nor have a close write a default back.
 TEST_F(SettingsCycle, AnOutsideRewriteNeverTurnsIntoLoggingOrAWrittenDefault) {
   const std::string text = "[Settings]\r\nCamera File=Mono8_640x480.cam\r\nLogging=0\r\n";
   ASSERT_TRUE(WriteWholeFile(IniPath(), text));
@@ -228,13 +228,35 @@ TEST_F(SettingsCycle, AnOutsideRewriteNeverTurnsIntoLoggingOrAWrittenDefault) {
   });
   const char* stress = std::getenv("VQ_STRESS_CYCLES");
   const int cycles = stress != nullptr && std::atoi(stress) > 0 ? 300 : 100;
+  char self[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  const std::string selfPath = self;
+  std::string command = "\"";
+  command += selfPath.substr(0, selfPath.find_last_of("\\/") + 1);
+  command += "hostile_host.exe\" cycles \"";
+  command += driver_.path();
+  command += "\" ";
+  command += std::to_string(cycles);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION other{};
+  ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &other));
   int opened = 0;
   for (int i = 0; i < cycles; ++i) {
     if (driver_->OpenDriver() == 0) ++opened;
     driver_->CloseDriver();
   }
+  const DWORD otherEnded = WaitForSingleObject(other.hProcess, 120000);
+  if (otherEnded != WAIT_OBJECT_0) TerminateProcess(other.hProcess, 99);
+  DWORD otherCode = 0;
+  GetExitCodeProcess(other.hProcess, &otherCode);
+  CloseHandle(other.hThread);
+  CloseHandle(other.hProcess);
   stop = true;
   writer.join();
+  EXPECT_EQ(otherEnded, WAIT_OBJECT_0) << "the other driver process hung";
+  EXPECT_EQ(otherCode, 0u) << "the other driver process failed an open";
   EXPECT_EQ(opened, cycles);
   EXPECT_GT(rewrites.load(), 10) << "the writer hardly ran";
   EXPECT_EQ(sawOne.load(), 0) << "a close wrote logging on";

@@ -9,6 +9,8 @@
 //   attach-while-cycling  a thread of the host opens and closes the driver over and over (each
 //                 open loads the board's library, each close unloads it) while the plug-in's
 //                 process attach asks and reads: neither may wait for the other for ever
+//   cycles        the host opens and closes the driver PLUGIN times (a count here) and
+//                 exits 0 when every open succeeded
 //   exit-reading  the host opens, a thread of its own loops ReadFrame, and the host calls
 //                 ExitProcess(7) with the driver open; with PLUGIN "-" no plug-in is loaded,
 //                 otherwise the plug-in's process detach calls CloseDriver. EVENT (an
@@ -145,6 +147,14 @@ int main(int argc, char** argv) {
     CloseHandle(thread);
     if (const int failed = CheckPlugin(plugin, opens, !opens)) return failed;
     return GrabAndClose();
+  }
+  if (std::strcmp(which, "cycles") == 0) {
+    const int count = std::atoi(argv[3]);
+    for (int i = 0; i < count; ++i) {
+      if (g_driver.OpenDriver() != 0) return Fail(13, "OpenDriver");
+      g_driver.CloseDriver();
+    }
+    return 0;
   }
   if (std::strcmp(which, "attach-while-cycling") == 0) {
     HANDLE cycling = CreateThread(nullptr, 0, KeepCycling, nullptr, 0, nullptr);
