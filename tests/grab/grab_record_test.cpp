@@ -303,10 +303,24 @@ TEST_F(GrabRecordRunsTest, NeverMix) {
   EXPECT_FALSE(Contains(again.output, "Grabbing")) << again.output;
   EXPECT_EQ(CountFiles(folder_, "shots\\frame-*.png"), 8);
 
+  // --overwrite on a camera the board refuses: the run ends before its first frame, and the
+  // earlier run is as it was.
+  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "NoSuch.cam", true));
+  const GrabRun refused = RunGrab(folder_, "--frames 3 --overwrite --record shots/frame-%06d.png");
+  ASSERT_TRUE(refused.finished) << refused.output;
+  EXPECT_EQ(refused.exitCode, static_cast<DWORD>(kExitStepRefused)) << refused.output;
+  EXPECT_FALSE(Contains(refused.output, "Removed")) << refused.output;
+  EXPECT_EQ(CountFiles(folder_, "shots\\frame-*.png"), 8);
+  for (int64_t n = 0; n < 8; ++n) EXPECT_TRUE(IsPatternFrame(folder_ / ShotName(n, "png"), 128, 96, 3, n));
+  std::string earlierHeader;
+  EXPECT_EQ(ReadCsv(folder_ / "shots\\frame.csv", &earlierHeader).size(), 8u);
+  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "Fast_2000fps.cam", false));
+
   const GrabRun replaced = RunGrab(folder_, "--frames 3 --overwrite --record shots/frame-%06d.png");
   ASSERT_TRUE(replaced.finished) << replaced.output;
   EXPECT_EQ(replaced.exitCode, static_cast<DWORD>(kExitSuccess)) << replaced.output;
-  EXPECT_TRUE(Contains(replaced.output, "Removed   9 files of an earlier run")) << replaced.output;
+  EXPECT_TRUE(Contains(replaced.output, "Removed   9 files of an earlier run (--overwrite), the first frame grabbed"))
+      << replaced.output;
   EXPECT_EQ(CountFiles(folder_, "shots\\frame-*.png"), 3);
   for (int64_t n = 0; n < 3; ++n) EXPECT_TRUE(IsPatternFrame(folder_ / ShotName(n, "png"), 128, 96, 3, n));
   std::string header;

@@ -62,10 +62,24 @@ bool Recorder::Start(std::string* error) {
     return false;
   }
   if (!PrepareFolder(NumberedFolder(plan_.name), error)) return false;
-  if (!plan_.csv.empty() && !csv_.Create(plan_.csv, error)) return false;
+  if (!plan_.csvLater && !OpenCsv(error)) return false;
   if (!plan_.stack.empty()) stack_ = std::make_unique<TiffStack>(plan_.stack, plan_.name, layout_, plan_.stackLimit);
   for (int i = 0; i < plan_.writers; ++i) writers_.emplace_back(&Recorder::WriteLoop, this);
   return true;
+}
+
+bool Recorder::OpenCsv(std::string* error) {
+  if (csvOpen_ || plan_.csv.empty()) return true;
+  csvOpen_ = csv_.Create(plan_.csv, error);
+  return csvOpen_;
+}
+
+void Recorder::StopWith(const std::string& reason) {
+  std::lock_guard<std::mutex> hold(turnLock_);
+  if (writerSide_.stopped) return;
+  writerSide_.stopped = true;
+  writerSide_.stopReason = reason;
+  stopped_.store(true, std::memory_order_release);
 }
 
 void Recorder::Offer(const uint8_t* pixels, int64_t number, const FrameTimes& times) {

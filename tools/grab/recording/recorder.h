@@ -37,6 +37,7 @@ struct RecordPlan {
   int writers = 1;          // writer threads
   bool noDrop = false;      // a full queue makes Offer wait instead of leaving the frame out
   uint64_t stackLimit = kTiffLimitBytes;  // the most one stack file holds
+  bool csvLater = false;    // the CSV is created by OpenCsv, not Start (an earlier run's is still there)
 };
 
 // Writer threads for this machine: one per processor the process may run on, less one for the
@@ -54,8 +55,14 @@ class Recorder {
   Recorder& operator=(const Recorder&) = delete;
 
   // Checks that the frames fit the picture type, creates the folder if needed, checks that it
-  // takes files, creates the CSV and starts the writers. False with the reason in `error`.
+  // takes files, creates the CSV (unless the plan says later) and starts the writers. False
+  // with the reason in `error`.
   bool Start(std::string* error);
+  // Creates the CSV of a plan that put it off: before the first Offer. False with the reason.
+  bool OpenCsv(std::string* error);
+  // Stops the recording for `reason` (said in the summary), as a picture that cannot be written
+  // does. Grab thread.
+  void StopWith(const std::string& reason);
 
   // Grab thread: queues a copy of frame `number` (ascending, from 0, none skipped) or counts it
   // as left out.
@@ -87,6 +94,7 @@ class Recorder {
   const PictureSink sink_;
   FrameQueue queue_;
   RecordCsv csv_;
+  bool csvOpen_ = false;
   std::unique_ptr<TiffStack> stack_;
   std::vector<std::thread> writers_;
   std::atomic<bool> stopped_{false};  // set by a writer, read by the grab loop

@@ -27,23 +27,36 @@ bool FrameOutputs::CheckEarlierRun(const GrabOptions& options, int* code) {
   const std::vector<std::string> earlier =
       FilesOfEarlierRun(options.recordName, stack, RecordCsvName(options.recordName.prefix, stack));
   if (earlier.empty()) return true;
-  std::fflush(stdout);
-  std::string error;
   if (!options.overwrite) {
+    std::fflush(stdout);
     std::fprintf(stderr,
                  "vorquill-grab: --record %s: %s is there already (%zu file%s of an earlier run); nothing was "
-                 "grabbed.\n  Give another name, or add --overwrite to remove them first\n",
+                 "grabbed.\n  Give another name, or add --overwrite to remove them once the first frame is grabbed\n",
                  options.record.c_str(), earlier.front().c_str(), earlier.size(), earlier.size() == 1 ? "" : "s");
     *code = kExitWriteFailed;
     return false;
   }
-  if (!RemoveFiles(earlier, &error)) {
-    std::fprintf(stderr, "vorquill-grab: --record %s --overwrite: %s; nothing was grabbed\n", options.record.c_str(),
-                 error.c_str());
-    *code = kExitWriteFailed;
+  earlier_ = earlier;
+  return true;
+}
+
+// The first frame is in hand: the earlier run's files make way for this one's.
+bool FrameOutputs::ReplaceEarlierRun() {
+  std::string error;
+  if (!earlier_.empty()) {
+    if (!RemoveFiles(earlier_, &error)) {
+      recorder_->StopWith("--overwrite: " + error + "; the earlier run's other files are as they were");
+      return false;
+    }
+    std::printf("Removed   %zu file%s of an earlier run (--overwrite), the first frame grabbed\n", earlier_.size(),
+                earlier_.size() == 1 ? "" : "s");
+    std::fflush(stdout);
+    earlier_.clear();
+  }
+  if (!recorder_->OpenCsv(&error)) {
+    recorder_->StopWith(error);
     return false;
   }
-  std::printf("Removed   %zu file%s of an earlier run (--overwrite)\n", earlier.size(), earlier.size() == 1 ? "" : "s");
   return true;
 }
 
@@ -51,7 +64,8 @@ bool FrameOutputs::Start(const GrabOptions& options, const FrameImage& layout, i
   std::string error;
   if (!options.record.empty()) {
     pattern_ = options.record;
-    const RecordPlan plan = PlanOf(options, layout);
+    RecordPlan plan = PlanOf(options, layout);
+    plan.csvLater = !earlier_.empty();
     csvName_ = plan.csv;
     recorder_ = std::make_unique<Recorder>(plan, layout);
     if (!recorder_->Start(&error)) {
@@ -83,6 +97,10 @@ bool FrameOutputs::Start(const GrabOptions& options, const FrameImage& layout, i
 
 void FrameOutputs::Deliver(const uint8_t* pixels, int64_t number, double nowMs, const FrameTimes& times) {
   if (live_) live_->slot().Publish(pixels, number, nowMs);
+  if (recorder_ && !firstFrameSeen_) {
+    firstFrameSeen_ = true;
+    ReplaceEarlierRun();
+  }
   if (recorder_) recorder_->Offer(pixels, number, times);
 }
 

@@ -16,9 +16,11 @@
 class FrameOutputs {
  public:
   // --record: refuses (false, exit code in `code`, the reason printed) to start among the files
-  // of an earlier run under the same names, or removes them first with --overwrite. Called
-  // before the first grab.
-  static bool CheckEarlierRun(const GrabOptions& options, int* code);
+  // of an earlier run under the same names. With --overwrite it notes them, and they are
+  // removed only once the first frame is grabbed, so a run that fails before (a driver that
+  // does not open, a camera the board refuses) leaves the earlier run as it was. Called before
+  // the driver is opened.
+  bool CheckEarlierRun(const GrabOptions& options, int* code);
 
   // Opens the window and starts the recording as `options` ask, for frames of `layout`. On
   // failure prints the reason and returns false with the exit code in `code`.
@@ -51,6 +53,8 @@ class FrameOutputs {
   int ExitCode(int code) const;
 
  private:
+  bool ReplaceEarlierRun();
+
   std::unique_ptr<LiveView> live_;
   std::unique_ptr<Recorder> recorder_;
   std::string pattern_;
@@ -59,4 +63,6 @@ class FrameOutputs {
   bool endedByUser_ = false;
   RecordingStats recording_;
   std::vector<std::string> saved_;
+  std::vector<std::string> earlier_;  // an earlier run's files, removed at the first frame
+  bool firstFrameSeen_ = false;
 };

@@ -256,7 +256,8 @@ int RunGrab(const DriverExports& driver, const std::string& driverPath, const Gr
     return kExitFailure;
   }
   int code = kExitSuccess;
-  if (!FrameOutputs::CheckEarlierRun(options, &code)) return code;
+  FrameOutputs outputs;
+  if (!outputs.CheckEarlierRun(options, &code)) return code;
   PrintIdentity(driver);
   const int32_t opened = driver.OpenDriver();
   if (opened != 0) {
@@ -308,7 +309,6 @@ int RunGrab(const DriverExports& driver, const std::string& driverPath, const Gr
     return kExitWriteFailed;
   }
 
-  FrameOutputs outputs;
   if (!outputs.Start(options, ImageOfFrame(g, nullptr), &code)) {
     driver.CloseDriver();
     if (perSecond != nullptr && perSecond != stdout) std::fclose(perSecond);
