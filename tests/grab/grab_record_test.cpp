@@ -367,3 +367,29 @@ TEST_F(GrabRecordRunsTest, StatsGiveALineASecond) {
 }
 
 }  // namespace
+
+namespace {
+
+// --no-drop with frames of 113 MB: the queue and the writers stay within what the 32-bit
+// process can hold, and a frame that finds no room waits for it, so every frame is written.
+TEST(GrabRecordHugeFrames, NoDropWritesEveryFrameWithinTheProcesssMemory) {
+  TempFolder folder;
+  ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder, DriverCopy::kReal, true));
+  ASSERT_TRUE(WriteWholeFile(folder / "Huge_Rgb24_8192x4608.cam", "Width=8192\r\nHeight=4608\r\nBytesPerPixel=3\r\nFrameRate=30\r\n"));
+  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder, "Huge_Rgb24_8192x4608.cam", false));
+  constexpr int kFrames = 12;
+  const GrabRun run = RunGrab(folder, "--frames " + std::to_string(kFrames) + " --no-drop --record big/f-%02d.ppm",
+                              nullptr, 240000);
+  ASSERT_TRUE(run.finished) << run.output;
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitSuccess)) << run.output;
+  EXPECT_TRUE(Contains(run.output, "frames written    " + std::to_string(kFrames) + " of " + std::to_string(kFrames)))
+      << run.output;
+  EXPECT_TRUE(Contains(run.output, "(1 writer, ")) << run.output;
+  for (int n : {0, kFrames - 1}) {
+    char name[32];
+    std::snprintf(name, sizeof name, "big\\f-%02d.ppm", n);
+    EXPECT_TRUE(IsPatternFrame(folder / name, 8192, 4608, 3, static_cast<uint32_t>(n))) << name;
+  }
+}
+
+}  // namespace

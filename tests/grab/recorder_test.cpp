@@ -322,3 +322,44 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// What a recording holds in memory stays within what a 32-bit process can give it, whatever
+// the frame size: the queue, each writer's frame and each writer's encoded picture.
+struct MemoryCase {
+  const char* name;
+  size_t frameBytes;
+  int processors;
+  int writers;        // expected
+  size_t queueFrames;  // expected
+};
+
+void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.name; }
+
+class RecordMemory : public ::testing::TestWithParam<MemoryCase> {};
+
+TEST_P(RecordMemory, FramesAndWritersFitTheBudget) {
+  const MemoryCase& c = GetParam();
+  const RecordMemoryPlan plan = PlanRecordMemory(c.frameBytes, c.processors);
+  EXPECT_EQ(plan.writers, c.writers);
+  EXPECT_EQ(plan.queueFrames, c.queueFrames);
+  const uint64_t held = (plan.queueFrames + 2 * static_cast<uint64_t>(plan.writers)) * c.frameBytes;
+  // A frame too large for the budget still gets one writer and one place in the queue.
+  if (3 * c.frameBytes <= kRecordMemoryBytes) {
+    EXPECT_LE(held, kRecordMemoryBytes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, RecordMemory,
+    ::testing::Values(
+        // 1004 x 1004 colour: a writer per processor but one, the queue at its 128 MB.
+        MemoryCase{"DefaultCamera", 1004u * 1004 * 3, 15, 14, 44},
+        MemoryCase{"DefaultCameraFourProcessors", 1004u * 1004 * 3, 4, 3, 44},
+        // 4096 x 3000 colour (36.9 MB): 4 writers, 4 frames queued.
+        MemoryCase{"Large36MB", 4096u * 3000 * 3, 15, 4, 4},
+        // 8192 x 4608 colour (113 MB): one writer, two frames queued.
+        MemoryCase{"Huge113MB", 8192u * 4608 * 3, 15, 1, 2},
+        // Larger than the budget can hold three of: still one of each.
+        MemoryCase{"LargerThanTheBudget", 400u << 20, 15, 1, 1},
+        MemoryCase{"OneProcessor", 640u * 480, 1, 1, 256}),
+    [](const ::testing::TestParamInfo<MemoryCase>& info) { return std::string(info.param.name); });

@@ -6,48 +6,67 @@
 
 FrameQueue::FrameQueue(size_t frameBytes, size_t capacity) : frameBytes_(frameBytes), capacity_(capacity) {}
 
-bool FrameQueue::Push(const uint8_t* pixels, int64_t number, const FrameTimes& times, bool wait) {
+FrameQueue::PushResult FrameQueue::Push(const uint8_t* pixels, int64_t number, const FrameTimes& times, bool wait) {
   QueuedFrame frame;
   frame.number = number;
   frame.times = times;
-  {
-    std::unique_lock<std::mutex> hold(lock_);
-    if (wait) room_.wait(hold, [this] { return closed_ || queued_.size() + reserved_ < capacity_; });
-    if (closed_ || queued_.size() + reserved_ >= capacity_) return false;
-    if (!pool_.empty()) {
-      frame.pixels = std::move(pool_.back());
-      pool_.pop_back();
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      if (wait) room_.wait(hold, [this] { return closed_ || queued_.size() + reserved_ < capacity_; });
+      if (closed_) return PushResult::kClosed;
+      if (queued_.size() + reserved_ >= capacity_) return PushResult::kFull;
+      if (!pool_.empty()) {
+        frame.pixels = std::move(pool_.back());
+        pool_.pop_back();
+      }
+      ++reserved_;
     }
-    ++reserved_;
-  }
-  // The copy runs outside the lock, so the writer never waits for it.
-  bool copied = true;
-  try {
-    frame.pixels.resize(frameBytes_);
-    std::memcpy(frame.pixels.data(), pixels, frameBytes_);
-  } catch (const std::bad_alloc&) {
-    copied = false;
-  }
-  {
-    std::lock_guard<std::mutex> hold(lock_);
+    // The copy runs outside the lock, so the writer never waits for it.
+    bool copied = true;
+    try {
+      frame.pixels.resize(frameBytes_);
+      std::memcpy(frame.pixels.data(), pixels, frameBytes_);
+    } catch (const std::bad_alloc&) {
+      copied = false;
+    }
+    std::unique_lock<std::mutex> hold(lock_);
     --reserved_;
-    if (!copied || closed_) return false;
-    queued_.push_back(std::move(frame));
+    if (closed_) return PushResult::kClosed;
+    if (copied) {
+      queued_.push_back(std::move(frame));
+      hold.unlock();
+      ready_.notify_one();
+      return PushResult::kQueued;
+    }
+    // No memory for another buffer: without waiting, or with nothing that could give one back,
+    // the frame is refused; otherwise it waits for a buffer to come back and tries again.
+    const size_t inMemory = InMemoryLocked();
+    if (!wait || inMemory == 0) return PushResult::kNoMemory;
+    room_.wait(hold, [&] { return closed_ || InMemoryLocked() < inMemory || !pool_.empty(); });
   }
-  ready_.notify_one();
-  return true;
 }
+
+size_t FrameQueue::InMemoryLocked() const { return queued_.size() + reserved_ + held_; }
 
 bool FrameQueue::Pop(QueuedFrame* frame) {
   std::unique_lock<std::mutex> hold(lock_);
+  if (!frame->pixels.empty()) {
+    pool_.push_back(std::move(frame->pixels));
+    frame->pixels.clear();
+    --held_;
+    hold.unlock();
+    room_.notify_all();  // a buffer is back: a push waiting for memory tries again
+    hold.lock();
+  }
   ready_.wait(hold, [this] { return !queued_.empty() || closed_; });
   if (queued_.empty()) return false;
-  if (!frame->pixels.empty()) pool_.push_back(std::move(frame->pixels));
   *frame = std::move(queued_.front());
   queued_.pop_front();
+  ++held_;
   frame->sequence = popped_++;
   hold.unlock();
-  room_.notify_one();
+  room_.notify_all();  // a place in the queue is free
   return true;
 }
 
@@ -81,6 +100,23 @@ std::vector<QueuedFrame> FrameQueue::Discard() {
 size_t FrameQueue::Fill() {
   std::lock_guard<std::mutex> hold(lock_);
   return queued_.size() + reserved_;
+}
+
+RecordMemoryPlan PlanRecordMemory(size_t frameBytes, int processors) {
+  RecordMemoryPlan plan;
+  const size_t bytes = frameBytes > 0 ? frameBytes : 1;
+  const size_t slots = kRecordMemoryBytes / bytes;  // frames' worth of memory
+  // Each writer holds a frame and its encoded picture: two slots, at most two thirds of them.
+  int writers = processors - 1;
+  writers = writers < 1 ? 1 : (writers > 16 ? 16 : writers);
+  if (static_cast<size_t>(writers) > slots / 3) writers = slots / 3 < 1 ? 1 : static_cast<int>(slots / 3);
+  const size_t writerSlots = 2 * static_cast<size_t>(writers);
+  const size_t left = slots > writerSlots ? slots - writerSlots : 0;
+  const size_t wanted = RecordQueueFrames(frameBytes);
+  plan.queueFrames = wanted < left ? wanted : left;
+  if (plan.queueFrames < 1) plan.queueFrames = 1;
+  plan.writers = writers;
+  return plan;
 }
 
 size_t RecordQueueFrames(size_t frameBytes) {

@@ -23,13 +23,16 @@ class FrameQueue {
  public:
   FrameQueue(size_t frameBytes, size_t capacity);
 
-  // Copies frame `number` in. False, with nothing copied, when `capacity` frames wait already,
-  // when the queue is closed, or when no memory is left for another buffer.
-  // With `wait`, a full queue makes the call wait for room instead (false only once closed).
-  bool Push(const uint8_t* pixels, int64_t number, const FrameTimes& times, bool wait = false);
+  enum class PushResult { kQueued, kFull, kNoMemory, kClosed };
+  // Copies frame `number` in. Refused, with nothing copied, when `capacity` frames wait
+  // already, when the queue is closed, or when no memory is left for another buffer. With `wait`, a full queue makes the call wait
+  // for room instead, and a failed allocation waits for a frame to be given back and tries
+  // again (refused for memory only when no other frame is in memory).
+  PushResult Push(const uint8_t* pixels, int64_t number, const FrameTimes& times, bool wait = false);
 
   // Waits for the oldest frame and swaps it into `frame` (whose buffer goes back to the pool),
-  // numbering it in the order frames leave. False once the queue is closed and empty.
+  // numbering it in the order frames leave. False once the queue is closed and empty; the
+  // buffer `frame` held is given back then too.
   bool Pop(QueuedFrame* frame);
 
   // No more pushes; Pop still hands out what is queued.
@@ -42,6 +45,8 @@ class FrameQueue {
   size_t Fill();
 
  private:
+  size_t InMemoryLocked() const;
+
   const size_t frameBytes_;
   const size_t capacity_;
   std::mutex lock_;
@@ -50,6 +55,7 @@ class FrameQueue {
   std::deque<QueuedFrame> queued_;          // oldest first
   std::vector<std::vector<uint8_t>> pool_;  // buffers ready for reuse
   size_t reserved_ = 0;                     // pushes copying outside the lock
+  size_t held_ = 0;                         // popped frames whose buffers are not back
   int64_t popped_ = 0;                      // frames handed out
   bool closed_ = false;
 };
@@ -57,3 +63,18 @@ class FrameQueue {
 // How many frames of `frameBytes` the recording may hold in memory: about 128 MB, at least 4
 // and at most 256 frames.
 size_t RecordQueueFrames(size_t frameBytes);
+
+// What a recording may hold at once in a 32-bit process, beside the driver's three frame
+// buffers and the grab's two: frames waiting in the queue, and each writer's frame and its
+// encoded picture.
+inline constexpr size_t kRecordMemoryBytes = 512u << 20;
+
+struct RecordMemoryPlan {
+  size_t queueFrames = 4;  // frames the queue holds
+  int writers = 1;
+};
+// The queue and writers for frames of `frameBytes` on `processors`: a writer per processor
+// less one (at most 16) and RecordQueueFrames, fewer of both for large frames so that the
+// queue, the writers' frames and their encoded pictures stay within kRecordMemoryBytes; at
+// least one writer and one frame in the queue.
+RecordMemoryPlan PlanRecordMemory(size_t frameBytes, int processors);

@@ -42,6 +42,8 @@ int RecordWriterCount() {
   return writers < 1 ? 1 : (writers > 16 ? 16 : writers);
 }
 
+int RecordProcessors() { return ProcessorsAllowed(); }
+
 Recorder::Recorder(const RecordPlan& plan, const FrameImage& layout, PictureSink sink)
     : plan_(plan),
       layout_(layout),
@@ -86,13 +88,16 @@ void Recorder::Offer(const uint8_t* pixels, int64_t number, const FrameTimes& ti
   ++grabSide_.offered;
   if (Stopped()) {
     NoteUnwritten(number, times, &grabSide_);
-  } else if (!queue_.Push(pixels, number, times, plan_.noDrop)) {
+  } else if (const FrameQueue::PushResult pushed = queue_.Push(pixels, number, times, plan_.noDrop);
+             pushed != FrameQueue::PushResult::kQueued) {
     // A stop may have closed the queue meanwhile: that frame is unwritten, not left out.
-    if (Stopped()) {
+    if (Stopped() || pushed == FrameQueue::PushResult::kClosed) {
       NoteUnwritten(number, times, &grabSide_);
     } else {
       NoteLeftOut(&grabSide_, number);
-      csv_.Add(number, times, "left out");
+      const bool memory = pushed == FrameQueue::PushResult::kNoMemory;
+      if (memory) ++grabSide_.leftOutNoMemory;
+      csv_.Add(number, times, memory ? "left out (no memory)" : "left out");
     }
   }
 }

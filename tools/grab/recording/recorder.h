@@ -43,6 +43,8 @@ struct RecordPlan {
 // Writer threads for this machine: one per processor the process may run on, less one for the
 // grab loop; at least 1, at most 16.
 int RecordWriterCount();
+// The processors the process may run on.
+int RecordProcessors();
 
 class Recorder {
  public:

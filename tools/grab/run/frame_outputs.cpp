@@ -13,8 +13,9 @@ RecordPlan PlanOf(const GrabOptions& options, const FrameImage& layout) {
   plan.name = options.recordName;
   if (options.recordFormat == ImageFormat::kTiff) plan.stack = options.record;
   plan.csv = RecordCsvName(options.recordName.prefix, plan.stack);
-  plan.queueFrames = RecordQueueFrames(FrameImageBytes(layout));
-  plan.writers = RecordWriterCount();
+  const RecordMemoryPlan memory = PlanRecordMemory(FrameImageBytes(layout), RecordProcessors());
+  plan.queueFrames = memory.queueFrames;
+  plan.writers = memory.writers;
   plan.noDrop = options.noDrop;
   return plan;
 }
@@ -152,8 +153,11 @@ void FrameOutputs::PrintResults() const {
                  "  the %lld pictures written before are complete\n",
                  recording_.stopReason.c_str(), static_cast<long long>(recording_.written));
   } else if (recording_.leftOut > 0) {
-    std::fprintf(stderr, "vorquill-grab: %lld frames were left out of the recording: the writers fell behind\n",
-                 static_cast<long long>(recording_.leftOut));
+    std::fprintf(stderr, "vorquill-grab: %lld frames were left out of the recording: %s\n",
+                 static_cast<long long>(recording_.leftOut),
+                 recording_.leftOutNoMemory == recording_.leftOut ? "no memory for a copy"
+                 : recording_.leftOutNoMemory > 0                ? "the writers fell behind, or no memory for a copy"
+                                                                 : "the writers fell behind");
   }
 }
 

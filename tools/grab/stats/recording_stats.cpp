@@ -37,6 +37,11 @@ std::string FormatRecordingSummary(const RecordingStats& stats, const std::strin
     std::snprintf(line, sizeof line, "  %-16s  %lld, the writers fell behind: numbers ", "left out",
                   static_cast<long long>(stats.leftOut));
     text.append(line).append(FormatRanges(stats)).append("\n");
+    if (stats.leftOutNoMemory > 0) {
+      std::snprintf(line, sizeof line, "  %-16s  %lld of them for lack of memory for a copy (CSV: left out (no memory))\n",
+                    "", static_cast<long long>(stats.leftOutNoMemory));
+      text += line;
+    }
   }
   if (stats.unwritten > 0) {
     std::snprintf(line, sizeof line, "  %-16s  %lld, the recording had stopped\n", "not written",

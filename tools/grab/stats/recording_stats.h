@@ -16,7 +16,8 @@ inline constexpr size_t kMaxLeftOutRanges = 64;
 struct RecordingStats {
   int64_t offered = 0;    // frames the grab handed to the recording
   int64_t written = 0;    // pictures complete on disk
-  int64_t leftOut = 0;    // refused because the queue was full: the writer fell behind
+  int64_t leftOut = 0;    // refused because the queue was full (the writers fell behind) or no memory was left
+  int64_t leftOutNoMemory = 0;  // of those, refused for lack of memory for the frame's copy
   int64_t unwritten = 0;  // queued or offered after the recording stopped
   std::vector<NumberRange> leftOutRanges;
   bool rangesComplete = true;  // false once more ranges came than are kept
