@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -132,3 +133,42 @@ TEST(TiffPicture, OutWritesOnePage) {
 }
 
 }  // namespace
+
+#ifndef _WIN32
+namespace {
+
+// A stack whose first page finds a full disk (the stack's name leads to /dev/full, which takes
+// nothing) is removed, not left with a header that points at a page that is not there; the
+// figures say no page is in it.
+TEST(TiffStackFullDisk, FirstPageThatCannotBeWrittenLeavesNoStack) {
+  ScratchFolder folder;
+  FrameImage layout;
+  layout.width = 5;
+  layout.height = 3;
+  layout.channels = 3;
+  layout.bytesPerSample = 1;
+  std::filesystem::create_directories(folder.path() / "runs");
+  std::filesystem::create_symlink("/dev/full", folder.path() / "runs" / "run.tif");
+  RecordPlan plan;
+  plan.stack = folder / "runs/run.tif";
+  plan.name = NumberedBeside(plan.stack, 3);
+  plan.writers = 2;
+  Recorder recorder(plan, layout);
+  std::string error;
+  ASSERT_TRUE(recorder.Start(&error)) << error;
+  for (int64_t n = 0; n < 3; ++n) recorder.Offer(FrameBytes(layout, n).data(), n);
+  const RecordingStats stats = recorder.Finish();
+  EXPECT_TRUE(stats.stopped);
+  EXPECT_NE(stats.stopReason.find("No space left on device"), std::string::npos) << stats.stopReason;
+  EXPECT_EQ(stats.written, 0);
+  EXPECT_EQ(stats.stackPages, 0);
+  EXPECT_EQ(stats.stackFiles, 0);
+  EXPECT_EQ(stats.stackRemoved, plan.stack);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder.path() / "runs" / "run.tif")));
+  const std::string summary = FormatRecordingSummary(stats, plan.stack);
+  EXPECT_NE(summary.find("0 pages in 0 files"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("removed: its first page could not be written"), std::string::npos) << summary;
+}
+
+}  // namespace
+#endif

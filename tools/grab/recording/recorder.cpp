@@ -167,6 +167,12 @@ RecordingStats Recorder::Finish() {
   stats.stopped = writerSide_.stopped;
   stats.stopReason = writerSide_.stopReason;
   std::string error;
+  if (stack_) {
+    stats.stack = true;
+    stats.stackPages = stack_->pages();
+    stats.stackFiles = stack_->files();
+    stats.stackRemoved = stack_->removed();
+  }
   if (stack_ && !stack_->Close(&error) && !stats.stopped) {
     stats.stopped = true;
     stats.stopReason = error;

@@ -1,5 +1,6 @@
 #include "recording/tiff_stack.h"
 
+#include <cstdio>
 #include <vector>
 
 TiffStack::TiffStack(const std::string& first, const NumberedName& following, const FrameImage& layout,
@@ -19,7 +20,11 @@ bool TiffStack::Append(const FrameImage& image, std::string* error) {
   if (pages_ % pagesPerFile_ == 0) {
     if (!Close(error)) return false;
     const std::vector<uint8_t> header = TiffHeader();
-    if (!file_.Create(NextFile(), error) || !file_.Write(header.data(), header.size(), error)) return false;
+    if (!file_.Create(NextFile(), error)) return false;
+    if (!file_.Write(header.data(), header.size(), error)) {
+      RemoveEmptyFile();
+      return false;
+    }
     lastPageAt_ = 0;
   }
   const uint64_t at = file_.size();
@@ -28,6 +33,7 @@ bool TiffStack::Append(const FrameImage& image, std::string* error) {
   const uint8_t pad = 0;
   if (!file_.Write(directory.data(), directory.size(), error) || !file_.Write(image.pixels, pixels, error) ||
       ((pixels & 1) != 0 && !file_.Write(&pad, 1, error))) {
+    if (lastPageAt_ == 0) RemoveEmptyFile();
     return false;
   }
   // The page is whole: link it in.
@@ -43,3 +49,10 @@ bool TiffStack::Append(const FrameImage& image, std::string* error) {
 }
 
 bool TiffStack::Close(std::string* error) { return file_.Close(error); }
+
+void TiffStack::RemoveEmptyFile() {
+  const std::string name = NextFile();
+  std::string ignored;
+  file_.Close(&ignored);
+  if (std::remove(name.c_str()) == 0) removed_ = name;
+}

@@ -22,14 +22,20 @@ class TiffStack {
   // Name of the file the next page goes to.
   std::string NextFile() const;
   // Appends `image` (laid out as the constructor's `layout`) as the next page. False with the
-  // system's reason; the file then holds the pages before, whole.
+  // system's reason; the file then holds the pages before, whole. A file whose first page
+  // cannot be written is removed: its header would point at a page that is not there.
   bool Append(const FrameImage& image, std::string* error);
   bool Close(std::string* error);
 
   int64_t pages() const { return pages_; }
+  // Files holding at least one page.
+  int64_t files() const { return pages_ == 0 ? 0 : (pages_ - 1) / pagesPerFile_ + 1; }
+  // The file removed because its first page could not be written; empty when none was.
+  const std::string& removed() const { return removed_; }
 
  private:
   std::string FileName(int64_t index) const;
+  void RemoveEmptyFile();
 
   const std::string first_;
   const NumberedName following_;
@@ -38,4 +44,5 @@ class TiffStack {
   OutputFile file_;
   int64_t pages_ = 0;          // written, all files
   uint64_t lastPageAt_ = 0;    // offset of the last page in the open file; 0 before the first
+  std::string removed_;
 };

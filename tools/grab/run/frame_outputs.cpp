@@ -148,10 +148,18 @@ void FrameOutputs::PrintResults() const {
   if (!recorder_) return;
   std::fflush(stdout);
   if (recording_.stopped) {
-    std::fprintf(stderr,
-                 "vorquill-grab: the recording stopped: %s\n"
-                 "  the %lld pictures written before are complete\n",
-                 recording_.stopReason.c_str(), static_cast<long long>(recording_.written));
+    if (recording_.stack) {
+      std::fprintf(stderr,
+                   "vorquill-grab: the recording stopped: %s\n"
+                   "  the stack holds the %lld pages written before, each whole%s%s\n",
+                   recording_.stopReason.c_str(), static_cast<long long>(recording_.stackPages),
+                   recording_.stackRemoved.empty() ? "" : "; removed ", recording_.stackRemoved.c_str());
+    } else {
+      std::fprintf(stderr,
+                   "vorquill-grab: the recording stopped: %s\n"
+                   "  the %lld pictures written before are complete\n",
+                   recording_.stopReason.c_str(), static_cast<long long>(recording_.written));
+    }
   } else if (recording_.leftOut > 0) {
     std::fprintf(stderr, "vorquill-grab: %lld frames were left out of the recording: %s\n",
                  static_cast<long long>(recording_.leftOut),

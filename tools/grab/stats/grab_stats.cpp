@@ -65,6 +65,10 @@ std::string FormatSummary(const GrabStats& stats, bool asyncGrab) {
   std::snprintf(line, sizeof line, "  frames delivered  %d of %d\n", static_cast<int>(stats.delivered),
                 static_cast<int>(stats.requested));
   text += line;
+  if (stats.asked > stats.requested && !stats.stoppedByUser) {
+    std::snprintf(line, sizeof line, "  frames asked for  %d (the run ended before)\n", static_cast<int>(stats.asked));
+    text += line;
+  }
   bool fromSeconds = false;
   const double fps = SteadyFramesPerSecond(stats, &fromSeconds);
   std::snprintf(line, sizeof line, "  frames per second %.1f (%s)\n", fps,

@@ -43,6 +43,16 @@ std::string FormatRecordingSummary(const RecordingStats& stats, const std::strin
       text += line;
     }
   }
+  if (stats.stack) {
+    std::snprintf(line, sizeof line, "  %-16s  %lld page%s in %lld file%s, each page whole\n", "stack",
+                  static_cast<long long>(stats.stackPages), stats.stackPages == 1 ? "" : "s",
+                  static_cast<long long>(stats.stackFiles), stats.stackFiles == 1 ? "" : "s");
+    text += line;
+    if (!stats.stackRemoved.empty()) {
+      text += "  " + std::string(16, ' ') + "  " + stats.stackRemoved +
+              " removed: its first page could not be written\n";
+    }
+  }
   if (stats.unwritten > 0) {
     std::snprintf(line, sizeof line, "  %-16s  %lld, the recording had stopped\n", "not written",
                   static_cast<long long>(stats.unwritten));

@@ -24,6 +24,10 @@ struct RecordingStats {
   uint64_t bytesWritten = 0;
   double busySeconds = 0;  // time at least one writer was busy with a frame
   int writers = 1;
+  bool stack = false;      // a TIFF stack, not numbered pictures
+  int64_t stackPages = 0;  // pages in the stack's files, all whole
+  int64_t stackFiles = 0;  // files holding them
+  std::string stackRemoved;  // a stack file removed because its first page could not be written
   bool stopped = false;    // a picture could not be written
   std::string stopReason;  // why, naming the picture
 };
