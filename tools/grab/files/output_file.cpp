@@ -8,6 +8,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 #ifdef _WIN32
@@ -71,6 +73,36 @@ bool OutputFile::WriteAt(uint64_t offset, const void* data, size_t size, std::st
   return true;
 }
 
+bool OutputFile::WriteAtOffset(uint64_t offset, const void* data, size_t size, std::string* error) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD written = 0;
+    if (!WriteFile(static_cast<HANDLE>(handle_), bytes, chunk, &written, &at) || written == 0) {
+      if (written == 0 && GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_DISK_FULL);
+      *error = "cannot write " + path_ + ": " + LastSystemError();
+      return false;
+    }
+    bytes += written;
+    size -= written;
+    offset += written;
+  }
+  return true;
+}
+
+bool OutputFile::Truncate(uint64_t size, std::string* error) {
+  HANDLE file = static_cast<HANDLE>(handle_);
+  if (!SeekTo(file, size) || !SetEndOfFile(file)) {
+    *error = "cannot write " + path_ + ": " + LastSystemError();
+    return false;
+  }
+  size_ = size;
+  return true;
+}
+
 bool OutputFile::Close(std::string* error) {
   if (handle_ == nullptr) return true;
   const bool closed = CloseHandle(static_cast<HANDLE>(handle_)) != 0;
@@ -111,6 +143,33 @@ bool OutputFile::WriteAt(uint64_t offset, const void* data, size_t size, std::st
     *error = "cannot write " + path_ + ": " + LastSystemError();
     return false;
   }
+  return true;
+}
+
+bool OutputFile::WriteAtOffset(uint64_t offset, const void* data, size_t size, std::string* error) {
+  const int fd = fileno(static_cast<std::FILE*>(handle_));
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t written = pwrite(fd, bytes, size, static_cast<off_t>(offset));
+    if (written <= 0) {
+      if (written == 0) errno = ENOSPC;
+      *error = "cannot write " + path_ + ": " + LastSystemError();
+      return false;
+    }
+    bytes += written;
+    size -= static_cast<size_t>(written);
+    offset += static_cast<uint64_t>(written);
+  }
+  return true;
+}
+
+bool OutputFile::Truncate(uint64_t size, std::string* error) {
+  std::FILE* file = static_cast<std::FILE*>(handle_);
+  if (std::fflush(file) != 0 || ftruncate(fileno(file), static_cast<off_t>(size)) != 0) {
+    *error = "cannot write " + path_ + ": " + LastSystemError();
+    return false;
+  }
+  size_ = size;
   return true;
 }
 

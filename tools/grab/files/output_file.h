@@ -23,6 +23,11 @@ class OutputFile {
   bool Write(const void* data, size_t size, std::string* error);
   // Writes over bytes already written, at `offset` from the start; the end stays where it was.
   bool WriteAt(uint64_t offset, const void* data, size_t size, std::string* error);
+  // Writes at `offset` without moving the end or the place Write appends at, safe from several
+  // threads at once on parts that do not overlap.
+  bool WriteAtOffset(uint64_t offset, const void* data, size_t size, std::string* error);
+  // Cuts the file to `size` bytes.
+  bool Truncate(uint64_t size, std::string* error);
   // False with the reason when the last bytes could not be stored.
   bool Close(std::string* error);
 

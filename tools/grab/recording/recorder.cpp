@@ -119,10 +119,12 @@ void Recorder::WriteLoop() {
     image.pixels = frame.pixels.data();
     const std::string path = stack_ ? std::string() : NumberedPath(plan_.name, frame.number);
     std::string error;
-    // A stack page is the frame's own bytes, appended in turn; a picture is encoded and written
-    // under its temporary name here, side by side with the other writers.
+    // A stack page is written at its place and a picture encoded and written under its
+    // temporary name here, side by side with the other writers; both are named (linked into
+    // the stack, renamed) in turn below.
     const bool prepared =
-        stack_ || (EncodeImage(image, format_, &bytes, &error) && !Stopped() && sink_(path, bytes, &error));
+        stack_ ? !Stopped() && stack_->WritePage(frame.sequence, image, &error)
+               : EncodeImage(image, format_, &bytes, &error) && !Stopped() && sink_(path, bytes, &error);
 
     std::unique_lock<std::mutex> hold(turnLock_);
     turn_.wait(hold, [&] { return nextSequence_ == frame.sequence; });
@@ -130,8 +132,9 @@ void Recorder::WriteLoop() {
       if (!stack_) DiscardPartFile(path);
       NoteUnwritten(frame.number, frame.times, &writerSide_);
     } else {
-      std::string file = stack_ ? stack_->NextFile() : path;
-      const bool stored = prepared && (stack_ ? stack_->Append(image, &error) : CommitPartFile(path, &error));
+      std::string file = stack_ ? stack_->FileOf(frame.sequence) : path;
+      const bool stored =
+          prepared && (stack_ ? stack_->LinkPage(frame.sequence, &error) : CommitPartFile(path, &error));
       if (stored) {
         ++writerSide_.written;
         writtenSoFar_.fetch_add(1, std::memory_order_relaxed);
@@ -167,15 +170,15 @@ RecordingStats Recorder::Finish() {
   stats.stopped = writerSide_.stopped;
   stats.stopReason = writerSide_.stopReason;
   std::string error;
+  if (stack_ && !stack_->Close(&error) && !stats.stopped) {
+    stats.stopped = true;
+    stats.stopReason = error;
+  }
   if (stack_) {
     stats.stack = true;
     stats.stackPages = stack_->pages();
     stats.stackFiles = stack_->files();
     stats.stackRemoved = stack_->removed();
-  }
-  if (stack_ && !stack_->Close(&error) && !stats.stopped) {
-    stats.stopped = true;
-    stats.stopReason = error;
   }
   if (!csv_.Close(&error) && !stats.stopped) {
     stats.stopped = true;

@@ -1,7 +1,6 @@
 #include "recording/tiff_stack.h"
 
 #include <cstdio>
-#include <vector>
 
 TiffStack::TiffStack(const std::string& first, const NumberedName& following, const FrameImage& layout,
                      uint64_t limitBytes)
@@ -12,47 +11,78 @@ TiffStack::TiffStack(const std::string& first, const NumberedName& following, co
                         ? static_cast<int64_t>((limitBytes - kTiffHeaderBytes) / pageBytes_)
                         : 1) {}
 
-std::string TiffStack::FileName(int64_t index) const { return index == 0 ? first_ : NumberedPath(following_, index); }
+std::string TiffStack::FileName(int64_t fileIndex) const {
+  return fileIndex == 0 ? first_ : NumberedPath(following_, fileIndex);
+}
 
-std::string TiffStack::NextFile() const { return FileName(pages_ / pagesPerFile_); }
+uint64_t TiffStack::PageAt(int64_t index) const {
+  return kTiffHeaderBytes + static_cast<uint64_t>(index % pagesPerFile_) * pageBytes_;
+}
 
-bool TiffStack::Append(const FrameImage& image, std::string* error) {
-  if (pages_ % pagesPerFile_ == 0) {
-    if (!Close(error)) return false;
+OutputFile* TiffStack::FileFor(int64_t fileIndex, std::string* error) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (files_.size() <= static_cast<size_t>(fileIndex)) files_.resize(static_cast<size_t>(fileIndex) + 1);
+  std::unique_ptr<OutputFile>& file = files_[static_cast<size_t>(fileIndex)];
+  if (!file) {
+    auto created = std::make_unique<OutputFile>();
     const std::vector<uint8_t> header = TiffHeader();
-    if (!file_.Create(NextFile(), error)) return false;
-    if (!file_.Write(header.data(), header.size(), error)) {
-      RemoveEmptyFile();
-      return false;
-    }
-    lastPageAt_ = 0;
+    // Created even when its header cannot be written: Close removes it then.
+    const bool made = created->Create(FileName(fileIndex), error);
+    if (made) file = std::move(created);
+    if (!made || !file->Write(header.data(), header.size(), error)) return nullptr;
   }
-  const uint64_t at = file_.size();
-  const std::vector<uint8_t> directory = TiffPageDirectory(image, static_cast<uint32_t>(at));
+  return file.get();
+}
+
+bool TiffStack::WritePage(int64_t index, const FrameImage& image, std::string* error) {
+  OutputFile* file = FileFor(index / pagesPerFile_, error);
+  if (file == nullptr) return false;
+  const uint64_t at = PageAt(index);
+  std::vector<uint8_t> page = TiffPageDirectory(image, static_cast<uint32_t>(at));
+  const size_t directory = page.size();
   const size_t pixels = FrameImageBytes(image);
-  const uint8_t pad = 0;
-  if (!file_.Write(directory.data(), directory.size(), error) || !file_.Write(image.pixels, pixels, error) ||
-      ((pixels & 1) != 0 && !file_.Write(&pad, 1, error))) {
-    if (lastPageAt_ == 0) RemoveEmptyFile();
-    return false;
-  }
-  // The page is whole: link it in.
-  if (lastPageAt_ != 0) {
-    const uint32_t link = static_cast<uint32_t>(at);
+  // The directory and the pixels in one write, the pad byte included.
+  page.resize(pageBytes_, 0);
+  std::copy(image.pixels, image.pixels + pixels, page.begin() + static_cast<std::ptrdiff_t>(directory));
+  return file->WriteAtOffset(at, page.data(), page.size(), error);
+}
+
+bool TiffStack::LinkPage(int64_t index, std::string* error) {
+  if (index % pagesPerFile_ != 0) {
+    // The page before points at this one now that both are whole.
+    OutputFile* file = FileFor(index / pagesPerFile_, error);
+    if (file == nullptr) return false;
+    const uint32_t link = static_cast<uint32_t>(PageAt(index));
     const uint8_t bytes[4] = {static_cast<uint8_t>(link), static_cast<uint8_t>(link >> 8),
                               static_cast<uint8_t>(link >> 16), static_cast<uint8_t>(link >> 24)};
-    if (!file_.WriteAt(lastPageAt_ + TiffNextLinkOffset(), bytes, sizeof bytes, error)) return false;
+    if (!file->WriteAtOffset(PageAt(index - 1) + TiffNextLinkOffset(), bytes, sizeof bytes, error)) return false;
   }
-  lastPageAt_ = at;
-  ++pages_;
+  pages_ = index + 1;
   return true;
 }
 
-bool TiffStack::Close(std::string* error) { return file_.Close(error); }
-
-void TiffStack::RemoveEmptyFile() {
-  const std::string name = NextFile();
-  std::string ignored;
-  file_.Close(&ignored);
-  if (std::remove(name.c_str()) == 0) removed_ = name;
+bool TiffStack::Close(std::string* error) {
+  std::lock_guard<std::mutex> hold(lock_);
+  bool closed = true;
+  const int64_t lastFile = pages_ == 0 ? -1 : (pages_ - 1) / pagesPerFile_;
+  for (size_t i = 0; i < files_.size(); ++i) {
+    if (!files_[i]) continue;
+    std::string why;
+    const int64_t index = static_cast<int64_t>(i);
+    // Pages written past the last linked one (writers ahead of a stop) are cut off.
+    if (index == lastFile && !files_[i]->Truncate(PageAt(pages_ - 1) + pageBytes_, &why) && closed) {
+      *error = why;
+      closed = false;
+    }
+    if (!files_[i]->Close(&why) && closed && index <= lastFile) {
+      *error = why;
+      closed = false;
+    }
+    if (index > lastFile) {
+      const std::string name = FileName(index);
+      if (std::remove(name.c_str()) == 0) removed_ += (removed_.empty() ? "" : ", ") + name;
+    }
+  }
+  files_.clear();
+  return closed;
 }
