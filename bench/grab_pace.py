@@ -5,8 +5,8 @@ camera's own rate.
 
 Each run grabs at least 600 frames and at least 6 seconds' worth (a 2000 fps camera's 600 frames
 would be over in 0.3 s, with no whole second to count), and its figure is the one vorquill-grab's
-summary prints as "frames per second": the median of the per-second figures after the first two
-seconds. A case's figure is the median of 3 runs (VQ_GRAB_RUNS), on 4 processors
+summary prints as "frames per second", taken from its --stats lines: the median of the
+per-second figures after the first two seconds. A case's figure is the median of 3 runs (VQ_GRAB_RUNS), on 4 processors
 (`taskset -c 0-3`) and on all of them. A "terminal" case runs the program on a pseudo-terminal
 (`script`), so the status line is drawn, beside the same case with --quiet.
 
@@ -21,7 +21,6 @@ import statistics
 import subprocess
 import sys
 
-FPS = re.compile(r"frames per second (\d+(?:\.\d+)?)")
 WRITTEN = re.compile(r"frames written\s+(\d+) of (\d+)")
 GRABBING = re.compile(r"grabbing\s+(.*)")
 
@@ -56,8 +55,24 @@ def settings(folder, camera, logging):
         f.write(f"[Settings]\nCamera File={camera}\nLogging={logging}\n")
 
 
+def steady_fps(stats_path):
+    """The summary's "frames per second" from the per-second lines: the median of the whole
+    seconds after the first two (the last line is a part of a second), or over the whole run
+    when it had fewer than three whole seconds."""
+    with open(stats_path) as f:
+        rows = [line.split(",") for line in f.read().splitlines()[1:] if line]
+    whole = [float(r[2]) for r in rows[:-1]]
+    if len(whole) >= 3:
+        return statistics.median(whole[2:])
+    seconds = float(rows[-1][0]) if rows else 0
+    return sum(int(r[1]) for r in rows) / seconds if seconds > 0 else 0
+
+
 def run_once(folder, cpus, frames, options, terminal):
-    command = ["wine", "vorquill-grab.exe", "--frames", str(frames)] + options
+    stats_path = os.path.join(folder, "seconds.csv")
+    if os.path.exists(stats_path):
+        os.remove(stats_path)
+    command = ["wine", "vorquill-grab.exe", "--frames", str(frames), "--stats", "seconds.csv"] + options
     if not terminal:
         command.append("--quiet")
     if any(o == "--record" for o in options):
@@ -68,13 +83,15 @@ def run_once(folder, cpus, frames, options, terminal):
         command = ["script", "-qec", shlex.join(command), "/dev/null"]
     result = subprocess.run(command, cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                             stdin=subprocess.DEVNULL, text=True, errors="replace")
-    fps = FPS.search(result.stdout)
-    if fps is None:
-        raise SystemExit(f"no frames per second in the output of {' '.join(command)} "
+    if not os.path.exists(stats_path):
+        raise SystemExit(f"no per-second lines from {' '.join(command)} "
                          f"(exit {result.returncode}):\n{result.stdout[-2000:]}")
-    written = WRITTEN.search(result.stdout)
-    grabbing = GRABBING.search(result.stdout)
-    return {"fps": float(fps.group(1)), "exit": result.returncode,
+    # A console under Wine draws each space as an erase and a step right.
+    text = re.sub(r"\x1b\[K\x1b\[1C", " ", result.stdout)
+    text = re.sub(r"\x1b\[[?0-9;]*[a-zA-Z]", "", text).replace("\r", "\n")
+    written = WRITTEN.search(text)
+    grabbing = GRABBING.search(text)
+    return {"fps": steady_fps(stats_path), "exit": result.returncode,
             "written": (int(written.group(1)), int(written.group(2))) if written else None,
             "grabbing": grabbing.group(1).strip() if grabbing else ""}
 

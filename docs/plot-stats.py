@@ -42,7 +42,8 @@ def main():
     grab.set_ylabel("grab time, ms")
     grab.set_ylim(bottom=0)
     grab.grid(alpha=0.3)
-    grab.legend(loc="upper right", fontsize="small")
+    # Beside the plot, never over its lines.
+    grab.legend(loc="upper left", bbox_to_anchor=(1.01, 1.0), borderaxespad=0, fontsize="small")
     lost.bar(t, stats["time_outs"], width=0.8, color="tab:gray")
     lost.set_ylabel("time-outs")
     lost.set_xlabel("seconds since the start of the run")

@@ -197,6 +197,16 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"RecordWithAColon", {"--record", "shots/a:b-%d.png"}, "a \":\" only belongs after a drive letter",
                     GrabOptions()},
         OptionsCase{"StatsToPrn", {"--stats", "prn.csv"}, "\"prn.csv\" is the name of a device", GrabOptions()},
+        // The superscript digits, as the ANSI code page and as UTF-8 give them, and the console.
+        OptionsCase{"OutComSuperscriptOneAnsi", {"--out", "COM\xB9.png"}, "is the name of a device", GrabOptions()},
+        OptionsCase{"OutLptSuperscriptThreeUtf8", {"--out", "lpt\xC2\xB3.bmp"}, "is the name of a device", GrabOptions()},
+        OptionsCase{"RecordIntoConsoleInput", {"--record", "CONIN$/f%d.png"}, "\"CONIN$\" is the name of a device",
+                    GrabOptions()},
+        OptionsCase{"OutConsoleOutput", {"--out", "conout$.png"}, "is the name of a device", GrabOptions()},
+        OptionsCase{"OutComWithTwoDigitsIsAFile", {"--out", "COM10.png"}, nullptr, With([](GrabOptions* o) {
+                      o->out = "COM10.png";
+                      o->outFormat = ImageFormat::kPng;
+                    })},
         OptionsCase{"RecordWithoutNumber", {"--record", "frame.png"}, "--record frame.png: needs a %d", GrabOptions()},
         OptionsCase{"RecordUnknownType", {"--record", "f%d.jpg"}, "unknown picture type", GrabOptions()},
         OptionsCase{"RecordWithoutValue", {"--record"}, "--record needs a value", GrabOptions()},
@@ -289,6 +299,11 @@ TEST(GrabUsage, DocumentsEveryOptionAndExitCode) {
     EXPECT_NE(usage.find(line), std::string::npos) << "exit code line \"" << line << "\"";
   }
   EXPECT_EQ(usage.find('`'), std::string::npos) << "Markdown in the help text";
+  for (const char* key : {"\n  H histogram\n", "\n  L log\n", "\n  O saturated\n", "\n  R range\n",
+                          "\n  Z 1:1/fit\n", "\n  wheel zoom\n", "\n  drag pan\n", "\n  P pause\n",
+                          "\n  Space/S save\n", "\n  Esc end\n"}) {
+    EXPECT_NE(usage.find(key), std::string::npos) << "live key" << key;
+  }
   size_t longest = 0;
   for (size_t at = 0, end; at < usage.size(); at = end + 1) {
     end = usage.find('\n', at);

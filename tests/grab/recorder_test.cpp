@@ -314,6 +314,21 @@ TEST_P(RecorderRefusalTest, RefusesToStart) {
   EXPECT_EQ(recorder.Finish().written, 0);
 }
 
+// A stack name that is a folder is refused before the first frame, not after every frame was
+// grabbed.
+TEST(RecorderRefusal, StackNamedLikeAFolder) {
+  ScratchFolder folder;
+  std::filesystem::create_directories(folder.path() / "run.tif");
+  RecordPlan plan;
+  plan.stack = folder / "run.tif";
+  plan.name = NumberedBeside(plan.stack, 3);
+  Recorder recorder(plan, Layout(3, 1));
+  std::string error;
+  EXPECT_FALSE(recorder.Start(&error));
+  EXPECT_NE(error.find("run.tif is a folder"), std::string::npos) << error;
+  EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "run.tif"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Refusals, RecorderRefusalTest,
     ::testing::Values(RefusalCase{"ColourAsPgm", "f-%d.pgm", 3, "a colour frame cannot be saved as .pgm"},

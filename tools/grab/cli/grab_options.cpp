@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "cli/exit_codes.h"
+#include "live/live_keys.h"
 #include "files/reserved_names.h"
 
 namespace {
@@ -402,6 +403,13 @@ std::string GrabUsageText() {
       name.append(kIndent - name.size(), ' ');
     }
     text.append(name).append(Wrapped(Plain(option.text), kIndent, kWidth)).append("\n");
+  }
+  // The keys, two spaces apart in the window, one to a line here.
+  text += "\nkeys of the live window (--live):\n";
+  for (std::string_view keys = kLiveKeys; !keys.empty();) {
+    const size_t gap = keys.find("  ");
+    text.append("  ").append(keys.substr(0, gap)).append("\n");
+    keys = gap == std::string_view::npos ? std::string_view() : keys.substr(gap + 2);
   }
   text += "\nexit codes:\n";
   for (const ExitCodeEntry& code : kExitCodeList) {

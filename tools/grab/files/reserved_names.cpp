@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -11,8 +13,16 @@ bool IsDeviceName(std::string_view part) {
   while (!stem.empty() && stem.back() == ' ') stem.pop_back();
   for (char& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (stem == "NUL" || stem == "CON" || stem == "PRN" || stem == "AUX") return true;
-  return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) && stem[3] >= '1' &&
-         stem[3] <= '9';
+  // The console's own devices.
+  if (stem == "CONIN$" || stem == "CONOUT$" || stem == "CLOCK$") return true;
+  if (stem.size() < 4 || (stem.compare(0, 3, "COM") != 0 && stem.compare(0, 3, "LPT") != 0)) return false;
+  const std::string_view digit = std::string_view(stem).substr(3);
+  if (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') return true;
+  // Windows keeps the superscript digits too: one byte in the ANSI code page, two in UTF-8.
+  auto superscript = [](unsigned char c) { return c == 0xB9 || c == 0xB2 || c == 0xB3; };
+  if (digit.size() == 1) return superscript(static_cast<unsigned char>(digit[0]));
+  return digit.size() == 2 && static_cast<unsigned char>(digit[0]) == 0xC2 &&
+         superscript(static_cast<unsigned char>(digit[1]));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "live/display_pixels.h"
 #include "live/frame_figures.h"
 #include "live/frame_slot.h"
+#include "live/live_keys.h"
 #include "live/view_transform.h"
 #include "pictures/image_writer.h"
 
@@ -27,8 +28,6 @@ inline constexpr const char* kLiveTitlePrefix = "vorquill-grab live - ";
 // and the view's state on top; the keys, or what a key did, under it.
 inline constexpr int kLiveFiguresBarId = 101;
 inline constexpr int kLiveMessageBarId = 102;
-inline constexpr const char* kLiveKeys =
-    "H histogram  L log  O saturated  R range  Z 1:1/fit  wheel zoom  drag pan  P pause  Space/S save  Esc end";
 
 class LiveView {
  public:

@@ -1,6 +1,8 @@
 #include "recording/recorder.h"
 
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -64,6 +66,11 @@ bool Recorder::Start(std::string* error) {
     return false;
   }
   if (!PrepareFolder(NumberedFolder(plan_.name), error)) return false;
+  // Found now rather than when the first page is due, after grabbing.
+  if (std::error_code why; !plan_.stack.empty() && std::filesystem::is_directory(plan_.stack, why)) {
+    *error = plan_.stack + " is a folder: name the stack's file (" + plan_.stack + "\\run.tif)";
+    return false;
+  }
   if (!plan_.csvLater && !OpenCsv(error)) return false;
   if (!plan_.stack.empty()) stack_ = std::make_unique<TiffStack>(plan_.stack, plan_.name, layout_, plan_.stackLimit);
   for (int i = 0; i < plan_.writers; ++i) writers_.emplace_back(&Recorder::WriteLoop, this);
