@@ -4,7 +4,9 @@
 // vorquill.h. Beside those, the configuration dialog takes it to show and to accept the
 // settings, never while it waits for the user. The vendor library's callback never takes it:
 // CloseDriver holds it while McStopAcq waits for that callback to end.
-// Lock order: this lock, then the log's, then the vendor library's own.
+// Lock order (docs/architecture.md, "The locks"): on a host's thread this lock, then the
+// vendor library's own or the log's; the callback thread, inside the vendor library, takes the
+// log's and never this one.
 #pragma once
 
 #include <mutex>
