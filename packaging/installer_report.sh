@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The installer's size and contents, as docs/install.md lists them: rewrites the lines between
-# "<!-- made by: ./run package -->" and "<!-- end made by -->" in DOC from the installer in BUILD
+# "<!-- made by: ./run package --docs -->" and "<!-- end made by -->" in DOC from the installer in BUILD
 # and the files staged for it (build/installer-stage: host/, tools/, sim/).
 # usage: installer_report.sh BUILD DOC
 set -euo pipefail
@@ -32,7 +32,7 @@ total() { find "$STAGE/$1" -type f -printf '%s\n' | awk '{ s += $1 } END { print
 
 table=$(mktemp)
 {
-  printf '<!-- made by: ./run package -->\n'
+  printf '<!-- made by: ./run package --docs -->\n'
   printf 'Commit %s, %s UTC, makensis %s.\n\n' "$(git -C "$ROOT" rev-parse --short HEAD)" \
     "$(date -u '+%Y-%m-%d %H:%M')" "$(makensis -VERSION)"
   printf '`%s`: %s bytes (%s KiB), LZMA-compressed; unpacked: the driver %s KiB, the tools %s KiB, the simulated board %s KiB.\n\n' \
@@ -46,13 +46,13 @@ table=$(mktemp)
   printf '<!-- end made by -->\n'
 } >"$table"
 
-python3 - "$DOC" "$table" <<'PY'
+/usr/bin/python3 - "$DOC" "$table" <<'PY'
 import re, sys
 doc, table = sys.argv[1], open(sys.argv[2]).read()
 text = open(doc).read()
-pattern = re.compile(r"<!-- made by: \./run package -->\n.*?<!-- end made by -->\n", re.S)
+pattern = re.compile(r"<!-- made by: \./run package --docs -->\n.*?<!-- end made by -->\n", re.S)
 if not pattern.search(text):
-    sys.exit(f"{doc} has no block made by ./run package")
+    sys.exit(f"{doc} has no block made by ./run package --docs")
 open(doc, "w").write(pattern.sub(lambda m: table, text, count=1))
 PY
 rm -f "$table"

@@ -85,6 +85,14 @@ for line in "ok    driver          $HOSTW\\Vorquill.dll: Orvanel Vorquill Driver
   grep -qF "$line" <<<"$out" || fail "--check of the installation does not say \"$line\": $out"
 done
 
+echo "== vorquill-grab --check with no --dll finds the driver the installer put in the host folder"
+out=$( (cd "$HOST" && w 60 "$TOOLS/vorquill-grab.exe" --check 2>&1 | tr -d '\r') )
+rc=$?
+expect_rc "--check without --dll" 0 "$rc"
+grep -qF "ok    driver          $HOSTW\\Vorquill.dll: Orvanel Vorquill Driver" <<<"$out" &&
+  grep -qF "(the host folder the installer recorded)" <<<"$out" ||
+  fail "--check without --dll does not check the installed driver: $out"
+
 echo "== an upgrade over changed settings"
 printf '[Settings]\r\nCamera File=Mono8_640x480.cam\r\nLogging=0.000000\r\n' >"$HOST/VORQUILL.ini"
 settings=$(sha256sum <"$HOST/VORQUILL.ini")

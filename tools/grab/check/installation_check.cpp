@@ -65,6 +65,34 @@ std::wstring FolderOf(const std::wstring& path) {
   return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
 
+// The host folder the installer recorded when it put the driver there, or "" (a zip's copy, a
+// build): the installer keeps vorquill-grab in a folder of its own, away from the driver.
+std::wstring InstalledHostFolder() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vorquill", 0,
+                    KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    return L"";
+  wchar_t folder[MAX_PATH + 1] = {};
+  DWORD size = MAX_PATH * sizeof(wchar_t);
+  DWORD type = 0;
+  const LONG status = RegQueryValueExW(key, L"HostFolder", nullptr, &type, reinterpret_cast<BYTE*>(folder), &size);
+  RegCloseKey(key);
+  if (status != ERROR_SUCCESS || type != REG_SZ) return L"";
+  return WithSlash(folder);
+}
+
+// The driver to check: the one named, else the one beside vorquill-grab, else the installed one.
+std::wstring DriverToCheck(const CheckRequest& request, bool* installed) {
+  *installed = false;
+  if (!request.dll.empty()) return WidenAnsi(FullPath(request.dll));
+  const std::wstring beside = DefaultDriverPath();
+  if (GetFileAttributesW(beside.c_str()) != INVALID_FILE_ATTRIBUTES) return beside;
+  const std::wstring host = InstalledHostFolder();
+  if (host.empty()) return beside;
+  *installed = true;
+  return host + L"Vorquill.dll";
+}
+
 std::wstring FullPathW(const std::wstring& path) {
   std::wstring full(32768, L'\0');
   const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
@@ -406,7 +434,8 @@ void CheckOpen(Report& report, const DriverExports& driver, const Settings& sett
 
 int RunInstallationCheck(const CheckRequest& request) {
   Report report;
-  const std::wstring dllPath = request.dll.empty() ? DefaultDriverPath() : WidenAnsi(FullPath(request.dll));
+  bool installed = false;
+  const std::wstring dllPath = DriverToCheck(request, &installed);
   const std::wstring hostFolder =
       request.hostFolder.empty() ? FolderOf(dllPath) : WithSlash(FullPathW(WidenAnsi(request.hostFolder)));
   std::printf("Vorquill installation check (vorquill-grab %s)\n", VQ_VERSION_TEXT);
@@ -417,14 +446,16 @@ int RunInstallationCheck(const CheckRequest& request) {
   DriverExports driver;
   switch (VqLoadDriverW(&driver, dllPath.c_str())) {
     case VQ_LOAD_NOT_LOADED:
-      report.Fail("driver", driver.message, kExitDllNotLoaded);
+      report.Fail("driver", std::string(driver.message) + (request.dll.empty() ? "; name the driver with --dll PATH" : ""),
+                  kExitDllNotLoaded);
       break;
     case VQ_LOAD_EXPORT_MISSING:
       report.Fail("driver", driver.message, kExitExportMissing);
       break;
     default:
       report.Ok("driver", Shown(dllPath) + ": " + QueryText(driver.GetDriverName) + ", version " +
-                              QueryText(driver.GetDriverVersion) + ", provider " + QueryText(driver.GetDriverProvider));
+                              QueryText(driver.GetDriverVersion) + ", provider " + QueryText(driver.GetDriverProvider) +
+                              (installed ? " (the host folder the installer recorded)" : ""));
       break;
   }
   const bool driverLoaded = report.Failures() == 0;

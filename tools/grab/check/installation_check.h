@@ -6,7 +6,8 @@
 #include <string>
 
 struct CheckRequest {
-  std::string dll;         // the driver; empty: Vorquill.dll beside vorquill-grab.exe
+  std::string dll;         // the driver; empty: Vorquill.dll beside vorquill-grab.exe, else the
+                           // one in the host folder the installer recorded
   std::string hostFolder;  // the host program's folder; empty: the driver's folder
 };
 
