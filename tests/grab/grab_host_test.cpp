@@ -355,4 +355,25 @@ TEST_F(GrabHostTest, LogPointedToOnOpenFailureIsTheDriversOwn) {
   EXPECT_TRUE(Contains(log, "Missing multicam.dll")) << log;
 }
 
+// --camera stores the camera in the settings file as the dialog's OK does, and the run that
+// follows (and the next one) uses it; a missing file is refused and nothing is stored.
+TEST_F(GrabHostTest, CameraOptionStoresTheCameraForThisRunAndTheNext) {
+  ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));
+  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "A202k_P48SC.cam", false));
+  const GrabRun missing = RunGrab(folder_, "--camera NoSuch.cam --info");
+  ASSERT_TRUE(missing.finished) << missing.output;
+  EXPECT_EQ(missing.exitCode, static_cast<DWORD>(kExitBadArguments)) << missing.output;
+  EXPECT_TRUE(Contains(missing.output, "--camera NoSuch.cam: there is no such file")) << missing.output;
+  EXPECT_FALSE(Contains(ReadWholeFile(folder_ / "VORQUILL.ini"), "NoSuch")) << "nothing is stored";
+
+  const GrabRun chosen = RunGrab(folder_, "--camera Mono16_640x480.cam --info");
+  ASSERT_TRUE(chosen.finished) << chosen.output;
+  EXPECT_EQ(chosen.exitCode, static_cast<DWORD>(kExitSuccess)) << chosen.output;
+  EXPECT_TRUE(Contains(chosen.output, "Camera    ")) << chosen.output;
+  EXPECT_TRUE(Contains(chosen.output, "Frame     640 x 480 pixels, 16 bits per pixel")) << chosen.output;
+  EXPECT_TRUE(Contains(ReadWholeFile(folder_ / "VORQUILL.ini"), "Mono16_640x480.cam"));
+  const GrabRun next = RunGrab(folder_, "--info");
+  EXPECT_TRUE(Contains(next.output, "Frame     640 x 480 pixels, 16 bits per pixel")) << next.output;
+}
+
 }  // namespace

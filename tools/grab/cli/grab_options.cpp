@@ -146,6 +146,11 @@ bool TakeHostFolder(std::string_view value, GrabOptions* options, std::string*) 
   return true;
 }
 
+bool TakeCamera(std::string_view value, GrabOptions* options, std::string*) {
+  options->camera = value;
+  return true;
+}
+
 bool TakeDll(std::string_view value, GrabOptions* options, std::string*) {
   options->dll = value;
   return true;
@@ -216,6 +221,11 @@ constexpr OptionEntry kOptionTable[] = {
      "desktop. After OK it reads the settings file beside the driver back and says when the choice was not "
      "saved, and why (`not saved: cannot write ...\\VORQUILL.ini (error 5: Access denied)`)",
      TakeFlag<&GrabOptions::config>, "", ""},
+    {"--camera", "FILE",
+     "choose the driver's camera file, as OK in its dialog does: stored with its full path in the settings file "
+     "beside the driver before the run, and said in the output; a file that does not exist is refused and "
+     "nothing is stored",
+     TakeCamera, "Mono8_640x480.cam", ""},
     {"--check", "",
      "report on the installation, one line per fact marked ok, warn or FAIL: the driver, the `multicam.dll` a "
      "host would load, the settings file, the camera file, the log's folder, then an open, one snapshot, one "
@@ -327,6 +337,10 @@ bool ParseGrabOptions(int argc, const char* const* argv, GrabOptions* options, s
     *error = "--info, --config, --version and --check cannot be combined";
     return false;
   }
+  if (!options->camera.empty() && options->check) {
+    *error = "--check changes no setting: leave out --camera";
+    return false;
+  }
   if (!options->hostFolder.empty() && !options->check) {
     *error = "--host-folder goes with --check";
     return false;
@@ -376,6 +390,7 @@ std::string DescribeOptions(const GrabOptions& o) {
   add("out", o.out);
   add("outFormat", std::to_string(static_cast<int>(o.outFormat)));
   add("dll", o.dll);
+  add("camera", o.camera);
   add("record", o.record);
   add("recordName", o.record.empty() ? std::string() : NumberedPath(o.recordName, 5));
   add("recordFormat", std::to_string(static_cast<int>(o.recordFormat)));

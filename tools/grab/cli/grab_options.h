@@ -61,6 +61,7 @@ struct GrabOptions {
   std::string out;     // picture of the last frame; empty for none
   ImageFormat outFormat = ImageFormat::kNone;
   std::string dll;     // empty: Vorquill.dll beside the program
+  std::string camera;  // --camera: the camera file to store in the driver's settings; empty for none
   std::string record;  // --record pattern (or stack) as given; empty for no recording
   NumberedName recordName;  // the pattern; for a stack, the stack's name with no number
   ImageFormat recordFormat = ImageFormat::kNone;

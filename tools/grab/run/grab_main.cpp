@@ -16,6 +16,7 @@
 #include "driver/driver_settings.h"
 #include "driver/open_log.h"
 #include "driver/settings_check.h"
+#include "files/output_file.h"
 #include "files/whole_file.h"
 #include "live/desktop_check.h"
 #include "pictures/image_writer.h"
@@ -341,6 +342,25 @@ int RunGrab(const DriverExports& driver, const std::string& driverPath, const Gr
   return outputs.ExitCode(code);
 }
 
+// --camera FILE: what OK in the driver's dialog stores, written before the driver reads it.
+int StoreCamera(const std::string& camera, const std::wstring& dllPath) {
+  const std::string full = FullPath(camera);
+  const DWORD attributes = GetFileAttributesA(full.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    std::fprintf(stderr, "vorquill-grab: --camera %s: there is no such file (%s); nothing was stored\n",
+                 camera.c_str(), full.c_str());
+    return kExitBadArguments;
+  }
+  const std::wstring ini = DriverSettingsPathW(dllPath);
+  if (!WritePrivateProfileStringW(L"Settings", L"Camera File", WidenAnsi(full).c_str(), ini.c_str())) {
+    std::fprintf(stderr, "vorquill-grab: --camera %s: cannot write %s: %s\n", camera.c_str(),
+                 NarrowToAnsi(ini).c_str(), LastSystemError().c_str());
+    return kExitFailure;
+  }
+  std::printf("Camera    %s (stored in %s)\n", full.c_str(), NarrowToAnsi(ini).c_str());
+  return kExitSuccess;
+}
+
 int PrintVersion(const DriverExports& driver, const std::string& dllPath) {
   std::printf("vorquill-grab  %s\n", VQ_VERSION_TEXT);
   std::printf("Driver         %s (%s)\n", QueryText(driver.GetDriverVersion).c_str(), dllPath.c_str());
@@ -374,6 +394,13 @@ int main(int argc, char** argv) {
       break;
   }
   const std::string narrowPath = NarrowToAnsi(dllPath);
+  if (!options.camera.empty()) {
+    const int stored = StoreCamera(options.camera, dllPath);
+    if (stored != kExitSuccess) {
+      VqUnloadDriver(&driver);
+      return stored;
+    }
+  }
   InstallConsoleStop();
   const int code = options.version ? PrintVersion(driver, narrowPath)
                    : options.config  ? RunConfig(driver, dllPath)
