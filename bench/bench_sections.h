@@ -54,6 +54,9 @@ struct SourceFrame {
 // The copy ReadFrame makes of a frame of this format, labelled "auto": split among the copy
 // workers the benchmark started as the driver starts them, when the frame is large enough.
 // FrameReadThreads: how many threads that copy runs on (kernel_bench.cpp).
+// The copy ReadFrame makes and the same on the calling thread alone, as calls.
+void FrameReadCopy(const FrameFormat& format, uint8_t* dst, const uint8_t* src);
+void SingleThreadCopy(const FrameFormat& format, uint8_t* dst, const uint8_t* src);
 Candidate FrameReadKernel(const FrameFormat& format, uint8_t* dst, const uint8_t* src);
 int FrameReadThreads(const FrameFormat& format);
 // The same copy on the calling thread alone, labelled "single".

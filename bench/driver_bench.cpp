@@ -12,6 +12,7 @@
 
 #include "pixels/pixel_kernels.h"
 #include "bench_buffers.h"
+#include "bench_cold.h"
 #include "bench_sections.h"
 #include "bench_timing.h"
 #include "sim_control.h"
@@ -117,7 +118,26 @@ void BenchReadFrame(Rig& rig, const FrameFormat& format) {
         {"kernel alone", [&] { ExchangeToRgb(dst.data(), src, pixels, bpp); }});
   }
   candidates.push_back({"ReadFrame", [&] { rig.driver.ReadFrame(dst.data()); }});
-  PrintRates(candidates, MedianSecondsPerCall(candidates), outBytes);
+  const size_t cache = LastLevelCacheBytes();
+  const bool outgrows = OutgrowsCache(bpp * pixels, outBytes, cache);
+  // ReadFrame's threads: as the driver's own split decides, which the bench's copy shares.
+  const int threads = FrameReadThreads(format);
+  for (const bool isCold : {false, true}) {
+    std::printf("   %s\n", isCold ? "cold: the caches flushed before each call"
+                                   : "warm: the same frame every call");
+    const std::vector<double> seconds = isCold ? MedianSecondsPerColdCall(candidates, 21, cache)
+                                               : MedianSecondsPerCall(candidates);
+    PrintRates(candidates, seconds, outBytes);
+    std::printf("    %-22s %8.1f us per call\n", "ReadFrame", seconds[2] * 1e6);
+    const char* const kNames[] = {"memcpy", "kernel", "readframe"};
+    for (size_t i = 0; i < 3; ++i) {
+      const std::string name = std::string(isCold ? "cold-" : "") + kNames[i];
+      PrintBoundedFigure(name.c_str(), format.width, format.height, format.bytesPerPixel,
+                         "vector", seconds[i] > 0 ? seconds[0] / seconds[i] : 0.0,
+                         i == 2 ? threads : 1, GigabytesPerSecond(outBytes, seconds[i]),
+                         isCold || outgrows, cache);
+    }
+  }
   rig.driver.CloseDriver();
 }
 

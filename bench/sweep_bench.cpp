@@ -3,11 +3,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "pixels/pixel_kernels.h"
 #include "bench_buffers.h"
+#include "bench_cold.h"
 #include "bench_sections.h"
 #include "bench_timing.h"
 
@@ -26,38 +28,76 @@ FrameFormat SweepFormat(int step, int bytesPerPixel) {
   return {kWidth, static_cast<int>(std::lround(pixels / kWidth)), bytesPerPixel};
 }
 
-void BenchSize(const FrameFormat& format) {
-  const SourceFrame source(format);
-  const uint8_t* const src = source.data();
-  const size_t outBytes = source.outputBytes;
-  std::vector<uint8_t> dst(outBytes);
-  uint8_t* const out = dst.data();
-  const size_t pixels = source.pixels, bpp = source.bytesPerPixel;
+struct SweepRatios {
+  double memcpyGbps = 0;
+  double autoGbps = 0;
+  std::vector<double> ratios;  // auto, single, cached, streaming
+};
+
+// The candidates (memcpy first) on one destination: each call copies the source `next` gives.
+template <typename Next>
+SweepRatios Measure(const FrameFormat& format, uint8_t* out, Next next) {
+  const size_t outBytes = OutputBytes(format);
+  const size_t pixels = static_cast<size_t>(format.width) * format.height;
+  const size_t bpp = static_cast<size_t>(format.bytesPerPixel);
   // Both store kinds forced, single-threaded: where their curves cross is where the dispatcher
   // switches.
   const auto forced = [=](StoreKind stores) -> Candidate {
-    if (bpp <= 2) return {"", [=] { CopyFrameBytesWith(stores, out, src, outBytes); }};
-    return {"", [=] { ExchangeToRgbAt(SelectedKernelLevel(), stores, out, src, pixels, bpp); }};
+    if (bpp <= 2) return {"", [=] { CopyFrameBytesWith(stores, out, next(), outBytes); }};
+    return {"", [=] {
+              ExchangeToRgbAt(SelectedKernelLevel(), stores, out, next(), pixels, bpp);
+            }};
   };
   const std::vector<Candidate> candidates = {
-      {"memcpy", [=] { std::memcpy(out, src, outBytes); }}, FrameReadKernel(format, out, src),
-      SingleThreadKernel(format, out, src), forced(StoreKind::Cached),
-      forced(StoreKind::Streaming)};
-  const std::vector<double> seconds = MedianSecondsPerCall(candidates, 21, 0.02);
-  const auto ratio = [&](size_t i) { return seconds[i] > 0 ? seconds[0] / seconds[i] : 0.0; };
-  const bool streaming = StoresFor(bpp, pixels) == StoreKind::Streaming;
+      {"memcpy", [=] { std::memcpy(out, next(), outBytes); }},
+      {"auto", [=] { FrameReadCopy(format, out, next()); }},
+      {"single", [=] { SingleThreadCopy(format, out, next()); }},
+      forced(StoreKind::Cached), forced(StoreKind::Streaming)};
+  const std::vector<double> seconds = MedianSecondsPerCall(candidates, 11, 0.02);
+  SweepRatios r;
+  r.memcpyGbps = GigabytesPerSecond(outBytes, seconds[0]);
+  r.autoGbps = GigabytesPerSecond(outBytes, seconds[1]);
+  for (size_t i = 1; i < seconds.size(); ++i) {
+    r.ratios.push_back(seconds[i] > 0 ? seconds[0] / seconds[i] : 0.0);
+  }
+  return r;
+}
+
+void BenchSize(const FrameFormat& format) {
+  const SourceFrame source(format);
+  const size_t outBytes = source.outputBytes;
+  const size_t srcBytes = source.bytesPerPixel * source.pixels;
+  const size_t cache = LastLevelCacheBytes();
+  std::vector<uint8_t> dst(outBytes);
+  uint8_t* const out = dst.data();
+  const uint8_t* const warmSource = source.data();
+  const SweepRatios warm = Measure(format, out, [=] { return warmSource; });
+  SourcePool pool(srcBytes, cache);
+  SourcePool* const cold = &pool;
+  const SweepRatios fresh = Measure(format, out, [=] { return cold->Next(); });
+  const bool streaming = StoresFor(source.bytesPerPixel, source.pixels) == StoreKind::Streaming;
   const int threads = FrameReadThreads(format);
-  std::printf("  %6.2f MB out  %-9s memcpy %6.2f GB/s  auto %6.2f GB/s on %d thread(s)  "
-              "(single %.2f: cached %.2f, streaming %.2f)\n", outBytes / 1e6,
-              streaming ? "streaming" : "cached", GigabytesPerSecond(outBytes, seconds[0]),
-              GigabytesPerSecond(outBytes, seconds[1]), threads, ratio(2), ratio(3), ratio(4));
-  const auto print = [&](const char* name, double r, int t) {
-    PrintFigure(name, format.width, format.height, format.bytesPerPixel, "vector", r, t);
-  };
-  print("auto", ratio(1), threads);
-  print("single", ratio(2), 1);
-  print("cached", ratio(3), 1);
-  print("streaming", ratio(4), 1);
+  std::printf("  %6.2f MB out  %-9s on %d thread(s)  warm: memcpy %6.2f GB/s, auto %.2f (single "
+              "%.2f: cached %.2f, streaming %.2f)\n%43s cold: memcpy %6.2f GB/s, auto %.2f (single "
+              "%.2f: cached %.2f, streaming %.2f)\n", outBytes / 1e6,
+              streaming ? "streaming" : "cached", threads, warm.memcpyGbps, warm.ratios[0],
+              warm.ratios[1], warm.ratios[2], warm.ratios[3], "", fresh.memcpyGbps,
+              fresh.ratios[0], fresh.ratios[1], fresh.ratios[2], fresh.ratios[3]);
+  const char* const kNames[] = {"auto", "single", "cached", "streaming"};
+  const bool outgrows = OutgrowsCache(srcBytes, outBytes, cache);
+  for (const bool isCold : {false, true}) {
+    const SweepRatios& r = isCold ? fresh : warm;
+    char name[32];
+    std::snprintf(name, sizeof name, "%smemcpy", isCold ? "cold-" : "");
+    PrintBoundedFigure(name, format.width, format.height, format.bytesPerPixel, "vector", 1.0, 1,
+                       r.memcpyGbps, isCold || outgrows, cache);
+    for (size_t i = 0; i < r.ratios.size(); ++i) {
+      std::snprintf(name, sizeof name, "%s%s", isCold ? "cold-" : "", kNames[i]);
+      const int t = i == 0 ? threads : 1;
+      PrintBoundedFigure(name, format.width, format.height, format.bytesPerPixel, "vector",
+                         r.ratios[i], t, r.ratios[i] * r.memcpyGbps, isCold || outgrows, cache);
+    }
+  }
 }
 
 }  // namespace
@@ -66,8 +106,12 @@ void RunSweepBench() {
   const size_t cache = LastLevelCacheBytes();
   std::printf("Frame sizes across the streaming threshold: last-level cache %.1f MB\n(ratio: GB/s "
               "over memcpy GB/s of the same output bytes, destination a std::vector; median of "
-              "21)\n", cache / 1e6);
+              "11;\nwarm: the same source every call; cold: each call the next source of a pool "
+              "of at least\nthree times the cache, written by another thread)\n", cache / 1e6);
+  // VQ_SWEEP_BPP=34 sweeps only those pixel sizes.
+  const char* only = std::getenv("VQ_SWEEP_BPP");
   for (int bpp = 1; bpp <= 4; ++bpp) {
+    if (only != nullptr && std::strchr(only, '0' + bpp) == nullptr) continue;
     std::printf(" %d byte(s) per pixel: streaming stores once source and output exceed %.1f MB\n",
                 bpp, StreamingThresholdBytes(static_cast<size_t>(bpp), cache) / 1e6);
     for (int step = 0; step <= kSteps; ++step) BenchSize(SweepFormat(step, bpp));

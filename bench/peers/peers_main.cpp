@@ -17,11 +17,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <semaphore>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "acquisition/copy_chunks.h"
 #include "pixels/pixel_kernels.h"
+#include "bench_cold.h"
 #include "bench_timing.h"
 
 namespace {
@@ -74,7 +76,7 @@ struct PeerFormat {
 };
 
 constexpr PeerFormat kFormats[] = {{640, 480, 3}, {2048, 1088, 3}, {4096, 3000, 3}, {8192, 4608, 3},
-                                   {640, 480, 4}, {2048, 1088, 4}, {4096, 3000, 4}};
+                                   {640, 480, 4}, {2048, 1088, 4}, {4096, 3000, 4}, {8192, 4608, 4}};
 
 // A page-aligned block, as the driver's frame buffers and a VirtualAlloc host buffer are.
 struct PageBlock {
@@ -103,13 +105,44 @@ void ConvertOpenCv(const PeerFormat& f, const uint8_t* src, uint8_t* dst) {
 
 struct Ratios {
   double ours;
-  double split;  // as ReadFrame copies: split from SplitsCopy's size on
+  double split;  // as ReadFrame copies: split where the driver splits
   int splitThreads;
   double peer;
   double openCv;
+  std::vector<double> gbps;  // memcpy, single, auto, libyuv, OpenCV
 };
 
-Ratios Measure(const PeerFormat& f, const char* layout, Helpers& helpers) {
+// The candidates against memcpy, each call copying the source `next` gives.
+template <typename Next>
+Ratios Time(const PeerFormat& f, uint8_t* dst, const CopyJob& job, Helpers& helpers, Next next) {
+  const size_t pixels = static_cast<size_t>(f.width) * f.height;
+  const size_t bpp = static_cast<size_t>(f.bytesPerPixel);
+  const size_t outBytes = 3 * pixels;
+  const bool splits = SplitsCopy(outBytes);
+  const std::vector<Candidate> candidates = {
+      {"memcpy", [=] { std::memcpy(dst, next(), outBytes); }},
+      {"single", [=] { ExchangeToRgb(dst, next(), pixels, bpp); }},
+      {"auto", [=, &helpers] {
+         if (!splits) return ExchangeToRgb(dst, next(), pixels, bpp);
+         CopyJob fresh = job;
+         fresh.src = next();
+         helpers.Copy(fresh);
+       }},
+      {"libyuv", [=] { Convert(f, next(), dst); }},
+      {"opencv", [=] { ConvertOpenCv(f, next(), dst); }},
+  };
+  const std::vector<double> s = MedianSecondsPerCall(candidates, 21);
+  const auto ratio = [&](size_t i) { return s[i] > 0 ? s[0] / s[i] : 0.0; };
+  Ratios r{ratio(1), ratio(2), splits ? helpers.count() + 1 : 1, ratio(3), ratio(4), {}};
+  for (double seconds : s) r.gbps.push_back(GigabytesPerSecond(outBytes, seconds));
+  return r;
+}
+
+struct Measured {
+  Ratios warm, cold;
+};
+
+Measured Measure(const PeerFormat& f, const char* layout, Helpers& helpers, size_t cache) {
   const size_t pixels = static_cast<size_t>(f.width) * f.height;
   const size_t bpp = static_cast<size_t>(f.bytesPerPixel);
   const size_t outBytes = 3 * pixels;
@@ -136,20 +169,12 @@ Ratios Measure(const PeerFormat& f, const char* layout, Helpers& helpers) {
   check("libyuv", [&] { Convert(f, src, dst); });
   check("OpenCV", [&] { ConvertOpenCv(f, src, dst); });
   check("the split copy", [&] { helpers.Copy(job); });
-  const std::vector<Candidate> candidates = {
-      {"memcpy", [=] { std::memcpy(dst, src, outBytes); }},
-      {"single", [=] { ExchangeToRgb(dst, src, pixels, bpp); }},
-      {"auto", [&] {
-         if (SplitsCopy(outBytes)) return helpers.Copy(job);
-         ExchangeToRgb(dst, src, pixels, bpp);
-       }},
-      {"libyuv", [=] { Convert(f, src, dst); }},
-      {"opencv", [=] { ConvertOpenCv(f, src, dst); }},
-  };
-  const std::vector<double> s = MedianSecondsPerCall(candidates, 21);
-  const auto ratio = [&](size_t i) { return s[i] > 0 ? s[0] / s[i] : 0.0; };
-  const int threads = SplitsCopy(outBytes) ? helpers.count() + 1 : 1;
-  return {ratio(1), ratio(2), threads, ratio(3), ratio(4)};
+  Measured m;
+  m.warm = Time(f, dst, job, helpers, [=] { return src; });
+  SourcePool pool(bpp * pixels, cache);
+  SourcePool* const cold = &pool;
+  m.cold = Time(f, dst, job, helpers, [=] { return cold->Next(); });
+  return m;
 }
 
 }  // namespace
@@ -157,7 +182,7 @@ Ratios Measure(const PeerFormat& f, const char* layout, Helpers& helpers) {
 struct Row {
   PeerFormat format;
   const char* layout;
-  Ratios ratios;
+  Measured measured;
 };
 
 int main() {
@@ -165,34 +190,49 @@ int main() {
   Helpers helpers(CopyWorkersFor(processors));
   const int splitThreads = helpers.count() + 1;
   const int openCvThreads = cv::getNumThreads();
+  const size_t cache = LastLevelCacheBytes();
   std::printf("The frame read's colour path (the level this CPU runs) on one thread, and as ReadFrame\n"
-              "copies (auto: split on %d threads from 10 MiB of output on, as the driver splits it on\n"
-              "%d processors), beside libyuv and OpenCV's cvtColor (its default, %d threads), built\n"
-              "natively (ratio: GB/s over memcpy GB/s of the same output bytes, same run, median of 21)\n\n",
-              splitThreads, processors, openCvThreads);
-  std::printf("| frame | bytes per pixel | destination | Vorquill, 1 thread | Vorquill, auto (threads) | "
-              "libyuv | OpenCV, %d threads |\n", openCvThreads);
-  std::printf("|---|---|---|---|---|---|---|\n");
+              "copies (auto: split on %d threads where the driver splits it on %d processors), beside\n"
+              "libyuv and OpenCV's cvtColor (its default, %d threads), built natively (ratio: GB/s over\n"
+              "memcpy GB/s of the same output bytes, same run, median of 21; warm: the same source\n"
+              "every call, cold: each call the next source of a pool of at least three times the\n"
+              "%.1f MB cache, written by another thread)\n\n",
+              splitThreads, processors, openCvThreads, cache / 1e6);
+  std::printf("| frame | bytes per pixel | destination | source | Vorquill, 1 thread | "
+              "Vorquill, auto (threads) | libyuv | OpenCV, %d threads |\n", openCvThreads);
+  std::printf("|---|---|---|---|---|---|---|---|\n");
   std::vector<Row> rows;
   for (const char* layout : {"vector", "page"}) {
     for (const PeerFormat& f : kFormats) {
-      rows.push_back({f, layout, Measure(f, layout, helpers)});
-      const Row& r = rows.back();
-      std::printf("| %dx%d | %d → 3 | %s | %.2f | %.2f (%d) | %.2f | %.2f |\n", f.width, f.height,
-                  f.bytesPerPixel, layout, r.ratios.ours, r.ratios.split, r.ratios.splitThreads,
-                  r.ratios.peer, r.ratios.openCv);
+      rows.push_back({f, layout, Measure(f, layout, helpers, cache)});
+      for (const bool isCold : {true, false}) {
+        const Ratios& r = isCold ? rows.back().measured.cold : rows.back().measured.warm;
+        std::printf("| %dx%d | %d → 3 | %s | %s | %.2f | %.2f (%d) | %.2f | %.2f |\n", f.width,
+                    f.height, f.bytesPerPixel, layout, isCold ? "cold" : "warm", r.ours, r.split,
+                    r.splitThreads, r.peer, r.openCv);
+      }
       std::fflush(stdout);
     }
   }
   std::printf("\n");
-  for (const Row& r : rows) {
-    const PeerFormat& f = r.format;
-    PrintFigure("single", f.width, f.height, f.bytesPerPixel, r.layout, r.ratios.ours, 1);
-    PrintFigure("auto", f.width, f.height, f.bytesPerPixel, r.layout, r.ratios.split,
-                r.ratios.splitThreads);
-    PrintFigure("libyuv", f.width, f.height, f.bytesPerPixel, r.layout, r.ratios.peer, 1);
-    PrintFigure("opencv", f.width, f.height, f.bytesPerPixel, r.layout, r.ratios.openCv,
-                openCvThreads);
+  for (const Row& row : rows) {
+    const PeerFormat& f = row.format;
+    const size_t source = static_cast<size_t>(f.width) * f.height * f.bytesPerPixel;
+    const size_t output = static_cast<size_t>(f.width) * f.height * 3;
+    for (const bool isCold : {false, true}) {
+      const Ratios& r = isCold ? row.measured.cold : row.measured.warm;
+      const bool bounded = isCold || OutgrowsCache(source, output, cache);
+      const std::string prefix = isCold ? "cold-" : "";
+      const auto print = [&](const char* name, double ratio, int threads, double gbps) {
+        PrintBoundedFigure((prefix + name).c_str(), f.width, f.height, f.bytesPerPixel, row.layout,
+                           ratio, threads, gbps, bounded, cache);
+      };
+      print("memcpy", 1.0, 1, r.gbps[0]);
+      print("single", r.ours, 1, r.gbps[1]);
+      print("auto", r.split, r.splitThreads, r.gbps[2]);
+      print("libyuv", r.peer, 1, r.gbps[3]);
+      print("opencv", r.openCv, openCvThreads, r.gbps[4]);
+    }
   }
   return 0;
 }
