@@ -61,9 +61,10 @@ namespace {
 
 // Below it, waking the workers costs about what they win (the threads table of
 // docs/performance.md).
-constexpr size_t kSplitOutputBytes = size_t{10} << 20;
-// A worker that is late costs at most the chunk it holds.
-constexpr size_t kChunkOutputBytes = size_t{512} << 10;
+constexpr size_t kSplitOutputBytes = size_t{2} << 20;
+// A worker that is late costs at most the chunk it holds; a frame at the split size still has
+// a chunk for every thread and some over for the threads that wake first.
+constexpr size_t kChunkOutputBytes = size_t{128} << 10;
 
 }  // namespace
 

@@ -1,5 +1,7 @@
-// The copy workers: threads of the open driver that wait on a semaphore between reads and take
-// chunks of a large frame beside the thread that reads it.
+// The copy workers: threads of the open driver that sleep between reads and take chunks of a
+// frame beside the thread that reads it. They sleep on a wait on an address where the system
+// has one (looked up when they start): a wake-up that costs the reading thread one call, cheap
+// enough to split mid-size frames. Elsewhere they sleep on a semaphore.
 #include "acquisition/parallel_copy.h"
 
 #include <windows.h>
@@ -12,13 +14,24 @@
 
 namespace {
 
+using WaitOnAddressFn = BOOL(WINAPI*)(volatile void* address, void* compare, SIZE_T size,
+                                      DWORD milliseconds);
+using WakeByAddressAllFn = void(WINAPI*)(void* address);
+
 struct CopyWorkers {
   HANDLE threads[kMaxCopyWorkers] = {};  // the running workers; the driver lock
-  int count = 0;                     // how many; the driver lock
-  HANDLE wake = nullptr;             // one unit per worker woken; stale units only wake a
-                                     // worker to find nothing to claim
-  HANDLE running = nullptr;          // one unit from each worker as it starts
-  std::atomic<bool> stopping{false}; // set before the last wake; read by each worker woken
+  int count = 0;                         // how many; the driver lock
+  // The wait on an address, or both null for the semaphore: set before the first worker starts
+  // and kept until the last has gone.
+  WaitOnAddressFn waitOnAddress = nullptr;
+  WakeByAddressAllFn wakeByAddressAll = nullptr;
+  // Rung (one more) for each split copy and for the stop; a worker sleeps while it holds the
+  // value it last heard. A ring heard late only wakes a worker to find nothing to claim.
+  std::atomic<uint32_t> bell{0};
+  HANDLE wake = nullptr;                 // without the wait on an address: one unit per worker
+                                         // woken; stale units as a late ring
+  HANDLE running = nullptr;              // one unit from each worker as it starts
+  std::atomic<bool> stopping{false};     // set before the last ring; read by each worker woken
   // The copy in progress: written by the reading thread before claims.Open, read by a worker
   // only after a claim on it succeeds, and not written again until every chunk is done.
   CopyJob job;
@@ -27,13 +40,58 @@ struct CopyWorkers {
 
 CopyWorkers g_workers;
 
+// Returns once the bell has rung since `heard`, with the value it rang to.
+uint32_t WaitForBell(uint32_t heard) {
+  for (;;) {
+    const uint32_t now = g_workers.bell.load(std::memory_order_acquire);
+    if (now != heard) return now;
+    // Returns at once when the bell no longer holds `heard`, or when woken, or spuriously.
+    g_workers.waitOnAddress(&g_workers.bell, &heard, sizeof heard, INFINITE);
+  }
+}
+
 DWORD WINAPI CopyWorkerMain(void*) {
+  // No ring before every worker runs: the start waits for them, and copies and the stop come
+  // after it, all under the driver lock.
+  uint32_t heard = g_workers.bell.load(std::memory_order_acquire);
   ReleaseSemaphore(g_workers.running, 1, nullptr);
   for (;;) {
-    WaitForSingleObject(g_workers.wake, INFINITE);
+    if (g_workers.waitOnAddress != nullptr) {
+      heard = WaitForBell(heard);
+    } else {
+      WaitForSingleObject(g_workers.wake, INFINITE);
+    }
     if (g_workers.stopping.load()) return 0;
     CopyClaimedChunks(g_workers.claims, g_workers.job);
   }
+}
+
+// Wakes `workers` workers (all of them with the wait on an address, which wakes every sleeper).
+void WakeWorkers(LONG workers) {
+  if (g_workers.waitOnAddress != nullptr) {
+    g_workers.bell.fetch_add(1, std::memory_order_release);
+    g_workers.wakeByAddressAll(&g_workers.bell);
+  } else {
+    // A failed release (the count at its maximum) only leaves more chunks to the reader.
+    ReleaseSemaphore(g_workers.wake, workers, nullptr);
+  }
+}
+
+// The system's wait on an address: kernelbase.dll, always loaded in a process that has it,
+// exports it from Windows 8 on. No reference is taken, so none is given back.
+void FindWaitOnAddress(WorkerSleep sleep) {
+  g_workers.waitOnAddress = nullptr;
+  g_workers.wakeByAddressAll = nullptr;
+  if (sleep == WorkerSleep::Semaphore) return;
+  HMODULE kernelBase = GetModuleHandleA("kernelbase.dll");
+  if (kernelBase == nullptr) return;
+  const auto wait = reinterpret_cast<WaitOnAddressFn>(
+      reinterpret_cast<void*>(GetProcAddress(kernelBase, "WaitOnAddress")));
+  const auto wake = reinterpret_cast<WakeByAddressAllFn>(
+      reinterpret_cast<void*>(GetProcAddress(kernelBase, "WakeByAddressAll")));
+  if (wait == nullptr || wake == nullptr) return;
+  g_workers.waitOnAddress = wait;
+  g_workers.wakeByAddressAll = wake;
 }
 
 int CountBits(DWORD_PTR mask) {
@@ -56,9 +114,9 @@ void WaitUntilAllDone(const ChunkClaims& claims) {
 
 }  // namespace
 
-// The calling thread wakes as many workers as there are chunks beside its own, takes chunks
-// itself and waits only for chunks a worker has claimed: a worker slow to wake costs nothing,
-// a worker descheduled costs the one chunk it holds.
+// The calling thread wakes the workers, takes chunks itself and waits only for chunks a worker
+// has claimed: a worker slow to wake costs nothing, a worker descheduled costs the one chunk it
+// holds.
 void SplitCopy(const CopyJob& job) {
   g_workers.job = job;
   const auto chunks = static_cast<uint32_t>(job.plan.count);
@@ -66,11 +124,12 @@ void SplitCopy(const CopyJob& job) {
   g_workers.claims.Open(chunks);
   const LONG helpers = static_cast<LONG>(chunks - 1 < uint32_t(g_workers.count)
                                              ? chunks - 1 : uint32_t(g_workers.count));
-  // A failed release (the count at its maximum) only leaves more chunks to this thread.
-  if (helpers > 0) ReleaseSemaphore(g_workers.wake, helpers, nullptr);
+  if (helpers > 0) WakeWorkers(helpers);
   CopyClaimedChunks(g_workers.claims, g_workers.job);
   WaitUntilAllDone(g_workers.claims);
 }
+
+bool CopyWorkersWaitOnAddress() { return g_workers.waitOnAddress != nullptr; }
 
 int CopyWorkersForThisProcess() {
   DWORD_PTR process = 0, system = 0;
@@ -78,9 +137,10 @@ int CopyWorkersForThisProcess() {
   return CopyWorkersFor(CountBits(process));
 }
 
-int StartCopyWorkers(int count) {
+int StartCopyWorkers(int count, WorkerSleep sleep) {
   if (count > kMaxCopyWorkers) count = kMaxCopyWorkers;
   if (count <= 0 || g_workers.count != 0) return g_workers.count;
+  FindWaitOnAddress(sleep);
   g_workers.wake = CreateSemaphoreA(nullptr, 0, LONG_MAX, nullptr);
   g_workers.running = CreateSemaphoreA(nullptr, 0, kMaxCopyWorkers, nullptr);
   if (g_workers.wake != nullptr && g_workers.running != nullptr) {
@@ -100,7 +160,7 @@ void StopCopyWorkers() {
   // semaphore must outlive every wait on it.
   if (g_workers.count > 0) {
     g_workers.stopping.store(true);
-    ReleaseSemaphore(g_workers.wake, g_workers.count, nullptr);
+    WakeWorkers(g_workers.count);
     WaitForMultipleObjects(static_cast<DWORD>(g_workers.count), g_workers.threads, TRUE, INFINITE);
     for (int i = 0; i < g_workers.count; ++i) CloseHandle(g_workers.threads[i]);
   }

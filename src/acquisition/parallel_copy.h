@@ -9,14 +9,18 @@
 // run on.
 int CopyWorkersForThisProcess();
 
-// Starts `count` workers (at most kMaxCopyWorkers) and returns once each is running (its thread start, which clears the
-// last error, is over); returns how many started. Expects none running. Under the driver lock,
-// never under the loader lock.
-int StartCopyWorkers(int count);
+// Starts `count` workers (at most kMaxCopyWorkers) and returns once each is running (its
+// thread start, which clears the last error, is over); returns how many started. Expects none
+// running. Under the driver lock, never under the loader lock. They sleep on the system's wait
+// on an address where it has one, unless `sleep` asks for the semaphore that serves elsewhere.
+enum class WorkerSleep { Best, Semaphore };
+int StartCopyWorkers(int count, WorkerSleep sleep = WorkerSleep::Best);
 // Wakes the workers to end and joins them; nothing when none runs. Under the driver lock, never
 // under the loader lock.
 void StopCopyWorkers();
 int CopyWorkersRunning();
+// Whether the running workers sleep on a wait on an address (false: on a semaphore).
+bool CopyWorkersWaitOnAddress();
 
 // The frame read's block copy and colour path (pixel_kernels.h), each made by the calling
 // thread alone or, for a large frame while workers run, by it and the workers together: the

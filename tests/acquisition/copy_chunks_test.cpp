@@ -77,10 +77,10 @@ TEST(CopyWorkersFor, NoneBelowFourProcessorsOneLeftFreeAndSevenAtMost) {
   for (const auto& c : kCases) EXPECT_EQ(CopyWorkersFor(c[0]), c[1]) << c[0] << " processors";
 }
 
-TEST(SplitsCopy, FromTenMebibytesOfOutputOn) {
+TEST(SplitsCopy, FromTwoMebibytesOfOutputOn) {
   EXPECT_FALSE(SplitsCopy(0));
-  EXPECT_FALSE(SplitsCopy((size_t{10} << 20) - 1));
-  EXPECT_TRUE(SplitsCopy(size_t{10} << 20));
+  EXPECT_FALSE(SplitsCopy((size_t{2} << 20) - 1));
+  EXPECT_TRUE(SplitsCopy(size_t{2} << 20));
 }
 
 TEST(ChunkClaims, EachChunkOnceThenNoneUntilTheNextCopyOpens) {

@@ -36,8 +36,10 @@ struct Geometry {
   int32_t width, height, bytesPerPixel;
 };
 
-// An open driver as ReadFrame sees it: one frame buffer holding the current frame, logging off.
-class SharedReadFrame : public ::testing::Test {
+// An open driver as ReadFrame sees it: one frame buffer holding the current frame, logging off;
+// its workers sleeping on the system's wait on an address, or on the semaphore that serves
+// where the system has none.
+class SharedReadFrame : public ::testing::TestWithParam<WorkerSleep> {
  protected:
   void SetUp() override {
     SetLoggingFlag(0);
@@ -78,7 +80,7 @@ class SharedReadFrame : public ::testing::Test {
   std::vector<uint8_t> frame_;
 };
 
-TEST_F(SharedReadFrame, GivesTheBytesOfOneThreadWithOneToTheMostWorkers) {
+TEST_P(SharedReadFrame, GivesTheBytesOfOneThreadWithOneToTheMostWorkers) {
   // Lines of 1024 pixels around the split, and odd frames above it: their last chunk is short
   // and ends inside a pixel group of the kernels.
   const auto splitLines = static_cast<int32_t>(SplitOutputBytes() / (3 * 1024));
@@ -89,7 +91,7 @@ TEST_F(SharedReadFrame, GivesTheBytesOfOneThreadWithOneToTheMostWorkers) {
   };
   std::mt19937 rng(24);
   for (int workers = 1; workers <= kMaxCopyWorkers; ++workers) {
-    ASSERT_EQ(StartCopyWorkers(workers), workers);
+    ASSERT_EQ(StartCopyWorkers(workers, GetParam()), workers);
     for (const Geometry& g : kGeometries) {
       SCOPED_TRACE(::testing::Message() << workers << " workers, " << g.width << " x " << g.height
                                         << ", " << g.bytesPerPixel << " bytes per pixel");
@@ -104,11 +106,11 @@ TEST_F(SharedReadFrame, GivesTheBytesOfOneThreadWithOneToTheMostWorkers) {
 }
 
 // Each start is undone by its stop: 200 of them leave the process's threads and handles as they
-// were, and between reads the workers sleep on their semaphore.
-TEST_F(SharedReadFrame, WorkersComeAndGoWithoutATraceAndSleepWhileIdle) {
+// were, and after a read the workers sleep until the next.
+TEST_P(SharedReadFrame, WorkersComeAndGoWithoutATraceAndSleepWhileIdle) {
   const ProcessUsage before = MeasureProcessUsage();
   for (int i = 0; i < 200; ++i) {
-    ASSERT_EQ(StartCopyWorkers(1 + i % kMaxCopyWorkers), 1 + i % kMaxCopyWorkers);
+    ASSERT_EQ(StartCopyWorkers(1 + i % kMaxCopyWorkers, GetParam()), 1 + i % kMaxCopyWorkers);
     StopCopyWorkers();
   }
   const ProcessUsage after = MeasureProcessUsage();
@@ -118,8 +120,15 @@ TEST_F(SharedReadFrame, WorkersComeAndGoWithoutATraceAndSleepWhileIdle) {
 
   // Asked for more than the cap, the start runs the cap's number: no more threads than the
   // workers' record holds.
-  ASSERT_EQ(StartCopyWorkers(kMaxCopyWorkers + 5), kMaxCopyWorkers);
+  ASSERT_EQ(StartCopyWorkers(kMaxCopyWorkers + 5, GetParam()), kMaxCopyWorkers);
   EXPECT_EQ(MeasureProcessUsage().threads, before.threads + kMaxCopyWorkers);
+  std::mt19937 rng(5);
+  int32_t result = 0;
+  const Geometry split{1024, static_cast<int32_t>(SplitOutputBytes() / (3 * 1024)) + 1, 3};
+  for (int i = 0; i < 3; ++i) {
+    const std::vector<uint8_t> read = Read(split, rng, &result);
+    ASSERT_TRUE(read == Alone(split)) << "read " << i;
+  }
   const auto processSeconds = [] {
     FILETIME created, exited, kernel, user;
     GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
@@ -133,5 +142,22 @@ TEST_F(SharedReadFrame, WorkersComeAndGoWithoutATraceAndSleepWhileIdle) {
   // Seven threads spinning would use 7 s; the bound is wide for a loaded machine's clock.
   EXPECT_LT(processSeconds() - idleStart, 0.2) << "the idle workers used the processor";
 }
+
+// Where the system exports the wait on an address the workers sleep on it, and they sleep on
+// the semaphore only when asked to.
+TEST_P(SharedReadFrame, WorkersSleepOnTheWaitOnAddressWhereTheSystemHasIt) {
+  HMODULE kernelBase = GetModuleHandleA("kernelbase.dll");
+  const bool systemHasIt = kernelBase != nullptr &&
+                           GetProcAddress(kernelBase, "WaitOnAddress") != nullptr &&
+                           GetProcAddress(kernelBase, "WakeByAddressAll") != nullptr;
+  ASSERT_EQ(StartCopyWorkers(2, GetParam()), 2);
+  EXPECT_EQ(CopyWorkersWaitOnAddress(), GetParam() == WorkerSleep::Best && systemHasIt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sleep, SharedReadFrame,
+                         ::testing::Values(WorkerSleep::Best, WorkerSleep::Semaphore),
+                         [](const ::testing::TestParamInfo<WorkerSleep>& info) {
+                           return info.param == WorkerSleep::Best ? "Best" : "Semaphore";
+                         });
 
 }  // namespace
