@@ -40,8 +40,18 @@ void ChunkClaims::Done() { done_.fetch_add(1, std::memory_order_release); }
 
 bool ChunkClaims::AllDone() const { return done_.load(std::memory_order_acquire) == count_; }
 
-void CopyJob::CopyChunk(size_t index) const {
-  const ChunkSpan span = ChunkAt(plan, index);
+uint32_t ChunkClaims::Unclaimed() const {
+  const uint32_t word = word_.load(std::memory_order_relaxed);
+  const uint32_t next = word & 0xFFFF, count = word >> 16;
+  return next < count ? count - next : 0;
+}
+
+void CopyJob::CopyChunk(size_t claimed) const {
+  // A kernel that runs backward gets the chunks from the last: claims in order then make one
+  // descending stream, where ascending chunks each run down would start a stream each.
+  const bool backward =
+      bytesPerPixel > 2 && ExchangeRunsBackward(level, dst, src, bytesPerPixel);
+  const ChunkSpan span = ChunkAt(plan, backward ? plan.count - 1 - claimed : claimed);
   if (bytesPerPixel <= 2) {
     CopyFrameBytesWith(stores, dst + span.first, src + span.first, span.units);
   } else {
@@ -59,9 +69,11 @@ void CopyClaimedChunks(ChunkClaims& claims, const CopyJob& job) {
 
 namespace {
 
-// Below it, waking the workers costs about what they win (the threads table of
-// docs/performance.md).
-constexpr size_t kSplitOutputBytes = size_t{2} << 20;
+// Below them, waking the workers costs about what they win (the threads table of
+// docs/performance.md): a wait on an address wakes a worker in about the time one thread
+// copies a few dozen KiB, a semaphore under Wine in several times that.
+constexpr size_t kCheapSplitOutputBytes = size_t{2} << 20;
+constexpr size_t kSemaphoreSplitOutputBytes = size_t{10} << 20;
 // A worker that is late costs at most the chunk it holds; a frame at the split size still has
 // a chunk for every thread and some over for the threads that wake first.
 constexpr size_t kChunkOutputBytes = size_t{128} << 10;
@@ -73,7 +85,10 @@ int CopyWorkersFor(int processors) {
   return processors - 1 < kMaxCopyWorkers ? processors - 1 : kMaxCopyWorkers;
 }
 
-bool SplitsCopy(size_t outputBytes) { return outputBytes >= kSplitOutputBytes; }
+bool SplitsCopy(size_t outputBytes, WakeCost wake) {
+  return outputBytes >= (wake == WakeCost::Cheap ? kCheapSplitOutputBytes
+                                                 : kSemaphoreSplitOutputBytes);
+}
 
 ChunkPlan PlanFrameChunks(size_t units, size_t bytesPerPixel) {
   // 64 pixels write 192 bytes, three whole cache lines.

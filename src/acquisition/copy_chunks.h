@@ -52,6 +52,8 @@ class ChunkClaims {
   void Done();
   // By the owner. Acquire: once true, every chunk's reads and writes are behind it.
   bool AllDone() const;
+  // How many chunks of the open copy nobody has claimed yet; any thread, a moment's view.
+  uint32_t Unclaimed() const;
 
  private:
   std::atomic<uint32_t> word_{0};  // chunk count << 16 | next chunk; both whole, in one word
@@ -69,7 +71,8 @@ struct CopyJob {
   StoreKind stores = StoreKind::Cached;  // chosen for the whole frame, not per chunk
   ChunkPlan plan;
 
-  void CopyChunk(size_t index) const;
+  // The chunk of the `claimed`th claim: chunks are taken in the direction the kernel runs.
+  void CopyChunk(size_t claimed) const;
 };
 
 // Claims chunks of `job` and copies them until none is left; any thread.
@@ -82,8 +85,10 @@ inline constexpr int kMaxCopyWorkers = 7;
 
 // How many copy workers an open driver starts on a machine where this process may run on
 // `processors` logical processors (one fewer, none below four, at most kMaxCopyWorkers), and
-// whether it splits a copy that writes `outputBytes`.
+// whether it splits a copy that writes `outputBytes`: from a smaller size where the workers
+// wake cheaply (a wait on an address) than where each wake-up is a semaphore's.
 int CopyWorkersFor(int processors);
-bool SplitsCopy(size_t outputBytes);
+enum class WakeCost { Cheap, Semaphore };
+bool SplitsCopy(size_t outputBytes, WakeCost wake);
 // The chunks a split copy of `units` takes: pixels of a colour frame, or bytes of a grey one.
 ChunkPlan PlanFrameChunks(size_t units, size_t bytesPerPixel);

@@ -1,7 +1,9 @@
 // The copy workers: threads of the open driver that sleep between reads and take chunks of a
 // frame beside the thread that reads it. They sleep on a wait on an address where the system
-// has one (looked up when they start): a wake-up that costs the reading thread one call, cheap
-// enough to split mid-size frames. Elsewhere they sleep on a semaphore.
+// has one (looked up when they start): the reading thread wakes one worker, and each worker
+// woken wakes the next while chunks are left for it, so the reader pays for one wake-up and
+// starts copying at once; cheap enough to split mid-size frames. Elsewhere they sleep on a
+// semaphore, which the reader releases once for all of them, and only large frames are split.
 #include "acquisition/parallel_copy.h"
 
 #include <windows.h>
@@ -16,17 +18,19 @@ namespace {
 
 using WaitOnAddressFn = BOOL(WINAPI*)(volatile void* address, void* compare, SIZE_T size,
                                       DWORD milliseconds);
-using WakeByAddressAllFn = void(WINAPI*)(void* address);
+using WakeByAddressFn = void(WINAPI*)(void* address);
 
 struct CopyWorkers {
   HANDLE threads[kMaxCopyWorkers] = {};  // the running workers; the driver lock
   int count = 0;                         // how many; the driver lock
-  // The wait on an address, or both null for the semaphore: set before the first worker starts
+  // The wait on an address, or all null for the semaphore: set before the first worker starts
   // and kept until the last has gone.
   WaitOnAddressFn waitOnAddress = nullptr;
-  WakeByAddressAllFn wakeByAddressAll = nullptr;
+  WakeByAddressFn wakeByAddressSingle = nullptr;
+  WakeByAddressFn wakeByAddressAll = nullptr;
   // Rung (one more) for each split copy and for the stop; a worker sleeps while it holds the
-  // value it last heard. A ring heard late only wakes a worker to find nothing to claim.
+  // value it last heard. A ring heard late, or a wake-up passed on after the chunks ran out,
+  // only wakes a worker to find nothing to claim.
   std::atomic<uint32_t> bell{0};
   HANDLE wake = nullptr;                 // without the wait on an address: one unit per worker
                                          // woken; stale units as a late ring
@@ -62,18 +66,32 @@ DWORD WINAPI CopyWorkerMain(void*) {
       WaitForSingleObject(g_workers.wake, INFINITE);
     }
     if (g_workers.stopping.load()) return 0;
+    // Passed on while there is a chunk for another thread beside this one's.
+    if (g_workers.waitOnAddress != nullptr && g_workers.claims.Unclaimed() >= 2) {
+      g_workers.wakeByAddressSingle(&g_workers.bell);
+    }
     CopyClaimedChunks(g_workers.claims, g_workers.job);
   }
 }
 
-// Wakes `workers` workers (all of them with the wait on an address, which wakes every sleeper).
+// For a copy: the first of the chain of wake-ups, or `workers` units of the semaphore.
 void WakeWorkers(LONG workers) {
+  if (g_workers.waitOnAddress != nullptr) {
+    g_workers.bell.fetch_add(1, std::memory_order_release);
+    g_workers.wakeByAddressSingle(&g_workers.bell);
+  } else {
+    // A failed release (the count at its maximum) only leaves more chunks to the reader.
+    ReleaseSemaphore(g_workers.wake, workers, nullptr);
+  }
+}
+
+// For the stop: every worker at once.
+void WakeAllWorkers() {
   if (g_workers.waitOnAddress != nullptr) {
     g_workers.bell.fetch_add(1, std::memory_order_release);
     g_workers.wakeByAddressAll(&g_workers.bell);
   } else {
-    // A failed release (the count at its maximum) only leaves more chunks to the reader.
-    ReleaseSemaphore(g_workers.wake, workers, nullptr);
+    ReleaseSemaphore(g_workers.wake, g_workers.count, nullptr);
   }
 }
 
@@ -81,17 +99,21 @@ void WakeWorkers(LONG workers) {
 // exports it from Windows 8 on. No reference is taken, so none is given back.
 void FindWaitOnAddress(WorkerSleep sleep) {
   g_workers.waitOnAddress = nullptr;
+  g_workers.wakeByAddressSingle = nullptr;
   g_workers.wakeByAddressAll = nullptr;
   if (sleep == WorkerSleep::Semaphore) return;
   HMODULE kernelBase = GetModuleHandleA("kernelbase.dll");
   if (kernelBase == nullptr) return;
-  const auto wait = reinterpret_cast<WaitOnAddressFn>(
-      reinterpret_cast<void*>(GetProcAddress(kernelBase, "WaitOnAddress")));
-  const auto wake = reinterpret_cast<WakeByAddressAllFn>(
-      reinterpret_cast<void*>(GetProcAddress(kernelBase, "WakeByAddressAll")));
-  if (wait == nullptr || wake == nullptr) return;
+  const auto find = [kernelBase](const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(kernelBase, name));
+  };
+  const auto wait = reinterpret_cast<WaitOnAddressFn>(find("WaitOnAddress"));
+  const auto wakeOne = reinterpret_cast<WakeByAddressFn>(find("WakeByAddressSingle"));
+  const auto wakeAll = reinterpret_cast<WakeByAddressFn>(find("WakeByAddressAll"));
+  if (wait == nullptr || wakeOne == nullptr || wakeAll == nullptr) return;
   g_workers.waitOnAddress = wait;
-  g_workers.wakeByAddressAll = wake;
+  g_workers.wakeByAddressSingle = wakeOne;
+  g_workers.wakeByAddressAll = wakeAll;
 }
 
 int CountBits(DWORD_PTR mask) {
@@ -131,6 +153,12 @@ void SplitCopy(const CopyJob& job) {
 
 bool CopyWorkersWaitOnAddress() { return g_workers.waitOnAddress != nullptr; }
 
+bool SharedCopySplits(size_t outputBytes) {
+  return g_workers.count > 0 &&
+         SplitsCopy(outputBytes, g_workers.waitOnAddress != nullptr ? WakeCost::Cheap
+                                                                    : WakeCost::Semaphore);
+}
+
 int CopyWorkersForThisProcess() {
   DWORD_PTR process = 0, system = 0;
   if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return 0;
@@ -160,7 +188,7 @@ void StopCopyWorkers() {
   // semaphore must outlive every wait on it.
   if (g_workers.count > 0) {
     g_workers.stopping.store(true);
-    WakeWorkers(g_workers.count);
+    WakeAllWorkers();
     WaitForMultipleObjects(static_cast<DWORD>(g_workers.count), g_workers.threads, TRUE, INFINITE);
     for (int i = 0; i < g_workers.count; ++i) CloseHandle(g_workers.threads[i]);
   }
@@ -176,14 +204,14 @@ int CopyWorkersRunning() { return g_workers.count; }
 
 void SharedCopyFrameBytes(uint8_t* dst, const uint8_t* src, size_t bytes) {
   const StoreKind stores = StoresFor(1, bytes);
-  if (g_workers.count == 0 || !SplitsCopy(bytes)) return CopyFrameBytesWith(stores, dst, src, bytes);
+  if (!SharedCopySplits(bytes)) return CopyFrameBytesWith(stores, dst, src, bytes);
   CopyJob job{dst, src, 1, SelectedKernelLevel(), stores, PlanFrameChunks(bytes, 1)};
   SplitCopy(job);
 }
 
 void SharedExchangeToRgb(uint8_t* dst, const uint8_t* src, size_t pixels, size_t bytesPerPixel) {
   const StoreKind stores = StoresFor(bytesPerPixel, pixels);
-  if (g_workers.count == 0 || !SplitsCopy(3 * pixels)) {
+  if (!SharedCopySplits(3 * pixels)) {
     return ExchangeToRgbAt(SelectedKernelLevel(), stores, dst, src, pixels, bytesPerPixel);
   }
   CopyJob job{dst, src, bytesPerPixel, SelectedKernelLevel(), stores,

@@ -92,6 +92,12 @@ void CopyFrameBytes(uint8_t* dst, const uint8_t* src, size_t bytes) {
   CopyFrameBytesWith(StoresFor(1, bytes), dst, src, bytes);
 }
 
+bool ExchangeRunsBackward(KernelLevel level, const uint8_t* dst, const uint8_t* src,
+                          size_t bytesPerPixel) {
+  return bytesPerPixel == 3 && level != KernelLevel::Scalar && KernelLevelSupported(level) &&
+         ExchangeBackward(dst, src);
+}
+
 void ExchangeToRgbAt(KernelLevel level, StoreKind stores, uint8_t* dst, const uint8_t* src,
                      size_t pixels, size_t bytesPerPixel) {
   if (!KernelLevelSupported(level)) return;

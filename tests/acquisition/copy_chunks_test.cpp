@@ -77,10 +77,37 @@ TEST(CopyWorkersFor, NoneBelowFourProcessorsOneLeftFreeAndSevenAtMost) {
   for (const auto& c : kCases) EXPECT_EQ(CopyWorkersFor(c[0]), c[1]) << c[0] << " processors";
 }
 
-TEST(SplitsCopy, FromTwoMebibytesOfOutputOn) {
-  EXPECT_FALSE(SplitsCopy(0));
-  EXPECT_FALSE(SplitsCopy((size_t{2} << 20) - 1));
-  EXPECT_TRUE(SplitsCopy(size_t{2} << 20));
+// From 2 MiB of output on where the workers wake cheaply, from 10 MiB on a semaphore.
+TEST(SplitsCopy, FromTwoMebibytesWithACheapWakeUpTenWithASemaphore) {
+  struct Case {
+    size_t bytes;
+    bool cheap, semaphore;
+  };
+  constexpr Case kCases[] = {
+      {0, false, false},
+      {(size_t{2} << 20) - 1, false, false},
+      {size_t{2} << 20, true, false},
+      {(size_t{10} << 20) - 1, true, false},
+      {size_t{10} << 20, true, true},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(SplitsCopy(c.bytes, WakeCost::Cheap), c.cheap) << c.bytes;
+    EXPECT_EQ(SplitsCopy(c.bytes, WakeCost::Semaphore), c.semaphore) << c.bytes;
+  }
+}
+
+TEST(ChunkClaims, UnclaimedCountsDownToNone) {
+  ChunkClaims claims;
+  EXPECT_EQ(claims.Unclaimed(), 0u);
+  claims.Open(3);
+  EXPECT_EQ(claims.Unclaimed(), 3u);
+  claims.Claim();
+  EXPECT_EQ(claims.Unclaimed(), 2u);
+  claims.Claim();
+  claims.Claim();
+  EXPECT_EQ(claims.Unclaimed(), 0u);
+  EXPECT_EQ(claims.Claim(), ChunkClaims::kNone);
+  EXPECT_EQ(claims.Unclaimed(), 0u);
 }
 
 TEST(ChunkClaims, EachChunkOnceThenNoneUntilTheNextCopyOpens) {
@@ -126,7 +153,9 @@ struct SplitCase {
 // The calling thread and 0 to 8 helpers copy a run of frames chunk by chunk, the helpers
 // claiming through the same claims the whole time, as the copy workers do: every frame comes
 // out as the single copy makes it, whichever thread took which chunk, and a helper that claims
-// late never writes into the next frame's copy with the last one's job.
+// late never writes into the next frame's copy with the last one's job. The frames alternate
+// cached and streaming stores and lie at page distances where the colour path runs backward
+// (its chunks then taken from the last) and forward.
 TEST(SplitCopy, ManyThreadsGiveTheBytesOfOne) {
   constexpr SplitCase kCases[] = {
       {64 * 40 + 7, 3, 64, 64},  // odd pixels: 41 chunks, a short last one
@@ -142,10 +171,21 @@ TEST(SplitCopy, ManyThreadsGiveTheBytesOfOne) {
       SCOPED_TRACE(::testing::Message() << c.units << " units, " << c.bpp << " bytes per pixel, "
                                         << helpers << " helpers");
       constexpr int kFrames = 6;
+      const size_t outBytes = (c.bpp <= 2 ? 1 : 3) * c.units;
       std::vector<std::vector<uint8_t>> sources, outputs;
+      std::vector<uint8_t*> destinations;
       for (int f = 0; f < kFrames; ++f) {
         sources.push_back(RandomBytes(rng, (c.bpp <= 2 ? 1 : c.bpp) * c.units + 3));
-        outputs.emplace_back((c.bpp <= 2 ? 1 : 3) * c.units, 0);
+        outputs.emplace_back(outBytes + 8192, 0x5A);
+        // 16 bytes of page offset past the source: backward; 3000: forward.
+        const uintptr_t want = f % 4 < 2 ? 16 : 3000;
+        const uintptr_t base = reinterpret_cast<uintptr_t>(outputs[f].data()) + 4096;
+        const uintptr_t have = (base - reinterpret_cast<uintptr_t>(sources[f].data())) % 4096;
+        destinations.push_back(outputs[f].data() + 4096 + (want + 4096 - have) % 4096);
+        if (c.bpp == 3 && SelectedKernelLevel() != KernelLevel::Scalar) {
+          ASSERT_EQ(ExchangeRunsBackward(SelectedKernelLevel(), destinations[f], sources[f].data(),
+                                         3), f % 4 < 2) << "frame " << f;
+        }
       }
       CopyJob job;
       ChunkClaims claims;
@@ -161,12 +201,19 @@ TEST(SplitCopy, ManyThreadsGiveTheBytesOfOne) {
       }
       for (int f = 0; f < kFrames; ++f) {
         const StoreKind stores = f % 2 == 0 ? StoreKind::Cached : StoreKind::Streaming;
-        job = CopyJob{outputs[f].data(), sources[f].data(), c.bpp, SelectedKernelLevel(), stores,
+        job = CopyJob{destinations[f], sources[f].data(), c.bpp, SelectedKernelLevel(), stores,
                       PlanChunks(c.units, c.granule, c.target)};
         claims.Open(static_cast<uint32_t>(job.plan.count));
         CopyClaimedChunks(claims, job);
         while (!claims.AllDone()) std::this_thread::yield();
-        ASSERT_EQ(outputs[f], CopiedAlone(sources[f], c.units, c.bpp, stores)) << "frame " << f;
+        const std::vector<uint8_t> copied(destinations[f], destinations[f] + outBytes);
+        ASSERT_EQ(copied, CopiedAlone(sources[f], c.units, c.bpp, stores)) << "frame " << f;
+        const size_t before = static_cast<size_t>(destinations[f] - outputs[f].data());
+        ASSERT_EQ(std::count(outputs[f].begin(), outputs[f].end(), 0x5A) -
+                      std::count(copied.begin(), copied.end(), 0x5A),
+                  static_cast<std::ptrdiff_t>(outputs[f].size() - outBytes))
+            << "frame " << f << ": a byte outside the output was written (" << before
+            << " bytes before it)";
       }
       stop.store(true);
       for (std::thread& t : threads) t.join();

@@ -22,12 +22,12 @@ extern "C" int32_t VQ_CALL ReadFrame(uint8_t* destination);
 
 namespace {
 
-// The smallest output SplitsCopy splits, found from the rule itself.
+// The smallest output the running workers split, found from the rule itself.
 size_t SplitOutputBytes() {
   size_t low = 1, high = size_t{1} << 31;
   while (low < high) {
     const size_t mid = low + (high - low) / 2;
-    if (SplitsCopy(mid)) high = mid; else low = mid + 1;
+    if (SharedCopySplits(mid)) high = mid; else low = mid + 1;
   }
   return low;
 }
@@ -81,17 +81,17 @@ class SharedReadFrame : public ::testing::TestWithParam<WorkerSleep> {
 };
 
 TEST_P(SharedReadFrame, GivesTheBytesOfOneThreadWithOneToTheMostWorkers) {
-  // Lines of 1024 pixels around the split, and odd frames above it: their last chunk is short
-  // and ends inside a pixel group of the kernels.
-  const auto splitLines = static_cast<int32_t>(SplitOutputBytes() / (3 * 1024));
-  const Geometry kGeometries[] = {
-      {1024, splitLines - 1, 3}, {1024, splitLines, 3},     {1024, splitLines + 1, 3},
-      {1024, splitLines + 1, 4}, {4097, 1023, 3},           {4099, 1021, 4},
-      {3001, 2999, 1},           {2047, 3001, 2},           {1024, splitLines + 1, 5},
-  };
   std::mt19937 rng(24);
   for (int workers = 1; workers <= kMaxCopyWorkers; ++workers) {
     ASSERT_EQ(StartCopyWorkers(workers, GetParam()), workers);
+    // Lines of 1024 pixels around the split, and odd frames above it: their last chunk is short
+    // and ends inside a pixel group of the kernels.
+    const auto splitLines = static_cast<int32_t>(SplitOutputBytes() / (3 * 1024));
+    const Geometry kGeometries[] = {
+        {1024, splitLines - 1, 3}, {1024, splitLines, 3},     {1024, splitLines + 1, 3},
+        {1024, splitLines + 1, 4}, {4097, 1023, 3},           {4099, 1021, 4},
+        {3001, 2999, 1},           {2047, 3001, 2},           {1024, splitLines + 1, 5},
+    };
     for (const Geometry& g : kGeometries) {
       SCOPED_TRACE(::testing::Message() << workers << " workers, " << g.width << " x " << g.height
                                         << ", " << g.bytesPerPixel << " bytes per pixel");
@@ -122,6 +122,7 @@ TEST_P(SharedReadFrame, WorkersComeAndGoWithoutATraceAndSleepWhileIdle) {
   // workers' record holds.
   ASSERT_EQ(StartCopyWorkers(kMaxCopyWorkers + 5, GetParam()), kMaxCopyWorkers);
   EXPECT_EQ(MeasureProcessUsage().threads, before.threads + kMaxCopyWorkers);
+  ASSERT_LT(SplitOutputBytes(), size_t{1} << 31) << "the workers split no copy";
   std::mt19937 rng(5);
   int32_t result = 0;
   const Geometry split{1024, static_cast<int32_t>(SplitOutputBytes() / (3 * 1024)) + 1, 3};
@@ -151,7 +152,15 @@ TEST_P(SharedReadFrame, WorkersSleepOnTheWaitOnAddressWhereTheSystemHasIt) {
                            GetProcAddress(kernelBase, "WaitOnAddress") != nullptr &&
                            GetProcAddress(kernelBase, "WakeByAddressAll") != nullptr;
   ASSERT_EQ(StartCopyWorkers(2, GetParam()), 2);
-  EXPECT_EQ(CopyWorkersWaitOnAddress(), GetParam() == WorkerSleep::Best && systemHasIt);
+  const bool cheap = GetParam() == WorkerSleep::Best && systemHasIt;
+  EXPECT_EQ(CopyWorkersWaitOnAddress(), cheap);
+  // Split from the size the rule names for that wake-up.
+  const WakeCost wake = cheap ? WakeCost::Cheap : WakeCost::Semaphore;
+  for (size_t bytes : {size_t{1} << 20, size_t{3} << 20, size_t{11} << 20, size_t{40} << 20}) {
+    EXPECT_EQ(SharedCopySplits(bytes), SplitsCopy(bytes, wake)) << bytes << " bytes";
+  }
+  StopCopyWorkers();
+  EXPECT_FALSE(SharedCopySplits(size_t{40} << 20)) << "no workers, no split";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sleep, SharedReadFrame,

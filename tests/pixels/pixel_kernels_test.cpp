@@ -253,6 +253,22 @@ TEST_P(ExchangeDirection, BackwardOnlyWhenTheStoresSitJustBelowTheNextLoads) {
   }
 }
 
+// The public question follows the SIMD paths: only three-byte pixels on a SIMD level run
+// backward, and only at the distances above.
+TEST(ExchangeRunsBackward, OnlyThreeBytePixelsOfASimdLevel) {
+  const PageAlignedBytes pages(std::vector<uint8_t>(3 * PageAlignedBytes::kPage));
+  const uint8_t* src = pages.data();
+  const uint8_t* near = pages.data() + 4096 + 16;   // backward for the SIMD paths
+  const uint8_t* far = pages.data() + 4096 + 3000;  // forward
+  for (KernelLevel level : {KernelLevel::Scalar, KernelLevel::Ssse3, KernelLevel::Avx2}) {
+    if (!KernelLevelSupported(level)) continue;
+    const bool simd = level != KernelLevel::Scalar;
+    EXPECT_EQ(ExchangeRunsBackward(level, near, src, 3), simd) << int(level);
+    EXPECT_FALSE(ExchangeRunsBackward(level, far, src, 3)) << int(level);
+    EXPECT_FALSE(ExchangeRunsBackward(level, near, src, 4)) << int(level);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(PageOffsets, ExchangeDirection,
                          ::testing::Values(DirectionCase{0, false}, DirectionCase{1, true},
                                            DirectionCase{32, true}, DirectionCase{2048, true},
