@@ -7,7 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "acquisition/parallel_copy.h"
 #include "bench_buffers.h"
+#include "bench_cold.h"
 #include "bench_sections.h"
 #include "bench_timing.h"
 #include "pixels/pixel_kernels.h"
@@ -44,4 +46,11 @@ void RunMachineBench() {
   // Bytes copied per second; the memory moves twice as many (each read and each write).
   std::printf("memcpy-bandwidth-gbps %.2f block-bytes %zu\n", GigabytesPerSecond(bytes, seconds[0]),
               bytes);
+  // What the copy's figures are shares of: one thread, and as many as ReadFrame's split uses.
+  for (const int threads : {1, CopyWorkersForThisProcess() + 1}) {
+    const Bandwidth memory = MemoryBandwidth(threads, LastLevelCacheBytes());
+    std::printf("memory-bandwidth threads %d copy-gbps %.2f read-gbps %.2f\n", threads,
+                memory.copy, memory.read);
+    if (threads == CopyWorkersForThisProcess() + 1) break;
+  }
 }

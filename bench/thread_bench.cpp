@@ -36,7 +36,7 @@ std::vector<double> Measure(const FrameFormat& format, uint8_t* dst, const CopyJ
          fresh.src = next();
          SplitCopy(fresh);
        }}};
-  const std::vector<double> s = MedianSecondsPerCall(candidates, 11, 0.02);
+  const std::vector<double> s = MedianSecondsPerCall(candidates, 7, 0.02);
   const auto ratio = [&](size_t i) { return s[i] > 0 ? s[0] / s[i] : 0.0; };
   return {ratio(1), ratio(2), GigabytesPerSecond(outBytes, s[0])};
 }
@@ -96,7 +96,7 @@ double ProcessSeconds() {
 void RunThreadBench() {
   const int driverWorkers = CopyWorkersForThisProcess();
   std::printf("The copy split among copy workers (ratio: GB/s over memcpy GB/s of the same output "
-              "bytes, median of 21;\nthreads: the workers and the calling thread). The driver "
+              "bytes, median of 7, cold and warm;\nthreads: the workers and the calling thread). The driver "
               "starts %d worker(s) on this machine and splits\ncopies of at least the size "
               "SplitsCopy names.\n", driverWorkers);
   for (const FrameFormat& format : kThreadFormats) BenchWorkers(format);

@@ -19,6 +19,7 @@ import datetime
 import os
 import re
 import shlex
+import shutil
 import statistics
 import subprocess
 
@@ -74,6 +75,36 @@ class Context:
     def peers(self, runs=1):
         """The output of the native `vorquill-peers`, `runs` times."""
         return self._run(("peers",), self._command("VQ_REPORT_PEERS"), runs)
+
+    def grab(self, camera, frames, runs=1):
+        """vorquill-grab's output, `runs` times, grabbing `frames` frames from the simulated
+        board on a camera file of the text `camera`, logging off, in a folder of its own
+        beside the build (VQ_REPORT_GRAB: the build folder)."""
+        build = os.environ.get("VQ_REPORT_GRAB", "")
+        if not build:
+            raise SystemExit("VQ_REPORT_GRAB is not set: run the report through ./run")
+        folder = os.path.join(build, "report-grab")
+        os.makedirs(folder, exist_ok=True)
+        for source in ("bin/vorquill-grab.exe", "bin/Vorquill.dll", "sim/multicam.dll"):
+            shutil.copy(os.path.join(build, source), folder)
+        name = "Report_" + re.sub(r"\W", "", camera.split("\n")[0]) + ".cam"
+        with open(os.path.join(folder, name), "w", encoding="ascii") as f:
+            f.write(camera)
+        with open(os.path.join(folder, "VORQUILL.ini"), "w", encoding="ascii") as f:
+            f.write(f"[Settings]\r\nCamera File={name}\r\nLogging=0.000000\r\n")
+        command = ["wine", os.path.join(folder, "vorquill-grab.exe"), "--frames", str(frames),
+                   "--quiet"]
+        key = ("grab", camera, frames)
+        done = self._outputs.setdefault(key, [])
+        while len(done) < runs:
+            print(f"   run {len(done) + 1} of {runs}: {' '.join(command)} ({name})", flush=True)
+            result = subprocess.run(command, cwd=folder, stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT, text=True, errors="replace")
+            if result.returncode != 0:
+                raise SystemExit(f"{' '.join(command)} failed ({result.returncode}):\n"
+                                 f"{result.stdout[-3000:]}")
+            done.append(result.stdout)
+        return done[:runs]
 
     def ctest(self, regex, env=None):
         """The verbose output of ctest on the tests matching `regex`, once."""
@@ -160,6 +191,10 @@ def machine(context):
     total = os.cpu_count() or allowed
     bench = context.bench("machine")[0]
     bandwidth = re.search(r"^memcpy-bandwidth-gbps ([\d.]+)", bench, re.MULTILINE)
+    memory = re.findall(r"^memory-bandwidth threads (\d+) copy-gbps ([\d.]+) read-gbps ([\d.]+)",
+                        bench, re.MULTILINE)
+    memory_text = "; ".join(f"a copy from memory on {t} thread{'s' if t != '1' else ''} {c} GB/s "
+                            f"(reads alone {r} GB/s)" for t, c, r in memory)
     level = re.search(r"^kernel-level (\S+)", bench, re.MULTILINE)
     system = read("/etc/debian_version")
     wine = subprocess.run(["wine", "--version"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
@@ -167,12 +202,49 @@ def machine(context):
     return (f"{allowed} of {total} logical processors of {processor_name()}"
             f" ({level.group(1) if level else 'unknown'} kernels); {caches()}; "
             f"memcpy beyond the cache {bandwidth.group(1) + ' GB/s' if bandwidth else 'not measured'}"
-            f" (vorquill-bench machine, under Wine); Debian {system or 'unknown'}, {wine or 'no Wine'}")
+            f" (vorquill-bench machine, under Wine)" + (f"; {memory_text}" if memory_text else "") +
+            f"; Debian {system or 'unknown'}, {wine or 'no Wine'}")
 
 
 # ---- Reading what was measured --------------------------------------------------------------
 
 FIGURE = re.compile(r"^(\S+) (\d+)x(\d+) (\d) (vector|page) ratio ([\d.]+)(?: threads (\d+))?$")
+SUSPECT = re.compile(r"^suspect (\S+) (\d+)x(\d+) (\d) (vector|page) ratio")
+SHARE = re.compile(r"^share (\S+) (\d+)x(\d+) (\d) (vector|page) ([\d.]+) of the \d+-thread "
+                   r"copy from memory \(([\d.]+) of ([\d.]+) GB/s\)")
+
+
+def suspects(outputs):
+    """The keys of the figures some run printed as suspect: faster than the memory carries."""
+    found = set()
+    for output in outputs:
+        for line in output.split("\n"):
+            match = SUSPECT.match(line.strip())
+            if match:
+                name, w, h, bpp, layout = match.groups()
+                found.add((name, int(w), int(h), int(bpp), layout))
+    return found
+
+
+def shares(outputs):
+    """{key: [(share of the memory's copy, GB/s)]} from the benches' `share ...` lines."""
+    found = {}
+    for output in outputs:
+        for line in output.split("\n"):
+            match = SHARE.match(line.strip())
+            if match:
+                name, w, h, bpp, layout, share, gbps, _ = match.groups()
+                found.setdefault((name, int(w), int(h), int(bpp), layout), []).append(
+                    (float(share), float(gbps)))
+    return found
+
+
+def figure_cell(ratios, suspect, key):
+    """The median ratio, or `suspect` where no run gave a figure the memory allows."""
+    text = ratio_text(ratios.get(key, []))
+    if key in suspect:
+        text = (text + " (a run suspect)") if text else "suspect"
+    return text
 
 
 def figures(outputs):
@@ -216,33 +288,45 @@ def markdown(header, rows):
 
 # ---- The tables ---------------------------------------------------------------------------
 
+COLD_WARM = ("each figure cold first: the source each call the next of a pool of frames at least "
+             "three times the last-level cache, written by another thread, as a frame just "
+             "filled by the board is; warm: the same source every call, partly in the cache")
+
+
 @table("bench", "kernels")
 def kernels(context):
     runs = runs_wanted(3)
-    ratios, threads = figures(context.bench("kernels", runs))
+    outputs = context.bench("kernels", runs)
+    ratios, threads = figures(outputs)
+    suspect = suspects(outputs)
     frames = sorted({(w, h, bpp) for (_, w, h, bpp, _) in ratios}, key=lambda f: (f[0] * f[1], f[2]))
-    columns = [("auto", "vector"), ("single", "vector"), ("auto", "page"), ("single", "page"),
-               ("ssse3", "vector"), ("ssse3", "page"), ("avx2", "vector"), ("avx2", "page")]
+    columns = [("cold-auto", "vector"), ("cold-single", "vector"), ("auto", "vector"),
+               ("single", "vector"), ("cold-auto", "page"), ("auto", "page"),
+               ("cold-avx2", "vector"), ("avx2", "vector")]
     rows = []
     for w, h, bpp in frames:
         row = [f"{w}×{h}", bpp_text(bpp)]
         for name, layout in columns:
             key = (name, w, h, bpp, layout)
-            cell = ratio_text(ratios.get(key, []))
-            if name == "auto" and cell and threads.get(key, 1) > 1:
+            cell = figure_cell(ratios, suspect, key)
+            if name.endswith("auto") and cell and threads.get(key, 1) > 1:
                 cell += f" ({threads[key]} threads)"
             row.append(cell)
         rows.append(row)
-    header = ["frame", "bytes per pixel"] + [f"{n}, {l}" for n, l in columns]
+    header = ["frame", "bytes per pixel"] + [
+        f"{'cold' if n.startswith('cold-') else 'warm'} {n.replace('cold-', '')}, {l}"
+        for n, l in columns]
     return (f"`vorquill-bench kernels`, {runs_text(runs)}; ratios to `memcpy` of the same "
-            "output bytes (a level the CPU lacks is left empty).\n\n" + markdown(header, rows))
+            f"output bytes made the same way, {COLD_WARM} (a level the CPU lacks is left "
+            "empty).\n\n" + markdown(header, rows))
 
 
 @table("bench", "sweep")
 def sweep(context):
-    runs = runs_wanted(1)
+    runs = runs_wanted(3)
     outputs = context.bench("sweep", runs)
     ratios, threads = figures(outputs)
+    suspect = suspects(outputs)
     thresholds = dict(re.findall(r"^ (\d) byte\(s\) per pixel: streaming stores once source and "
                                  r"output exceed ([\d.]+) MB", outputs[0], re.MULTILINE))
     # The stores the frame read chose at each size, as the sweep's own line for it says.
@@ -254,34 +338,36 @@ def sweep(context):
         size = re.match(r"^\s+([\d.]+) MB out\s+(cached|streaming)\s", line)
         if size and bpp_now is not None:
             chosen[(bpp_now, size.group(1))] = size.group(2)
+    names = ["cold-auto", "cold-single", "cold-cached", "cold-streaming", "auto", "single",
+             "cached", "streaming"]
     rows = []
     for (name, w, h, bpp, layout) in sorted(ratios, key=lambda k: (k[3], k[1] * k[2])):
         if name != "auto":
             continue
         out_mb = w * h * (bpp if bpp <= 2 else 3) / 1e6
-        cached = median(ratios.get(("cached", w, h, bpp, layout), []))
-        streaming = median(ratios.get(("streaming", w, h, bpp, layout), []))
-        stores = chosen.get((bpp, f"{out_mb:.2f}"), "?")
-        rows.append([bpp_text(bpp), f"{out_mb:.2f}", stores,
-                     ratio_text(ratios[(name, w, h, bpp, layout)]) +
-                     (f" ({threads[(name, w, h, bpp, layout)]} threads)"
-                      if threads[(name, w, h, bpp, layout)] > 1 else ""),
-                     ratio_text(ratios.get(("single", w, h, bpp, layout), [])),
-                     f"{cached:.2f}" if cached is not None else "",
-                     f"{streaming:.2f}" if streaming is not None else ""])
+        row = [bpp_text(bpp), f"{out_mb:.2f}", chosen.get((bpp, f"{out_mb:.2f}"), "?")]
+        for n in names:
+            key = (n, w, h, bpp, layout)
+            cell = figure_cell(ratios, suspect, key)
+            if n.endswith("auto") and cell and threads.get(key, 1) > 1:
+                cell += f" ({threads[key]})"
+            row.append(cell)
+        rows.append(row)
     limits = ", ".join(f"{bpp_text(int(b))}: {mb} MB" for b, mb in sorted(thresholds.items()))
+    header = ["bytes per pixel", "MB out", "stores"] + [
+        f"{'cold' if n.startswith('cold-') else 'warm'} {n.replace('cold-', '')}" for n in names]
     return (f"`vorquill-bench sweep`, {runs_text(runs)}; ratios to `memcpy` of the same output "
-            "bytes into a `std::vector`. `auto` is the copy `ReadFrame` makes, on the stores "
-            "named, `single` the same on one thread, then one thread forced to each kind of "
-            f"store. Streaming stores from a source and output together of more than: {limits}."
-            "\n\n" + markdown(["bytes per pixel", "MB out", "stores", "auto", "single", "cached",
-                               "streaming"], rows))
+            f"bytes into a `std::vector`, {COLD_WARM}. `auto` is the copy `ReadFrame` makes, on "
+            "the stores named (threads in brackets when split), `single` the same on one thread, "
+            "then one thread forced to each kind of store. Streaming stores from a source and "
+            f"output together of more than: {limits}.\n\n" + markdown(header, rows))
 
 
 @table("bench", "threads")
 def threads_table(context):
     runs = runs_wanted(2)
-    ratios, _ = figures(context.bench("threads", runs))
+    outputs = context.bench("threads", runs)
+    ratios, _ = figures(outputs)
     frames = []
     for (name, w, h, bpp, _) in ratios:
         if name.startswith("workers-") and (w, h, bpp) not in frames:
@@ -289,24 +375,27 @@ def threads_table(context):
     workers = sorted({int(n.split("-")[1]) for (n, *_rest) in ratios if n.startswith("workers-")})
     rows = []
     for w, h, bpp in frames:
-        single = median(ratios.get(("single", w, h, bpp, "vector"), []))
-        row = [f"{w}×{h}", bpp_text(bpp), f"{w * h * (bpp if bpp <= 2 else 3) / 1e6:.1f}"]
-        for n in workers:
-            split = median(ratios.get((f"workers-{n}", w, h, bpp, "vector"), []))
-            row.append("" if split is None else
-                       f"{split:.2f}" + (f" ({split / single:.2f})" if single else ""))
-        rows.append(row)
-    header = ["frame", "bytes per pixel", "MB out"] + [
+        for kind, prefix in (("cold", "cold-"), ("warm", "")):
+            single = median(ratios.get((prefix + "single", w, h, bpp, "vector"), []))
+            row = [f"{w}×{h}", bpp_text(bpp), f"{w * h * (bpp if bpp <= 2 else 3) / 1e6:.1f}", kind]
+            for n in workers:
+                split = median(ratios.get((f"{prefix}workers-{n}", w, h, bpp, "vector"), []))
+                row.append("" if split is None else
+                           f"{split:.2f}" + (f" ({split / single:.2f})" if single else ""))
+            rows.append(row)
+    header = ["frame", "bytes per pixel", "MB out", "source"] + [
         f"{n} worker{'s' if n != 1 else ''}" for n in workers]
-    return (f"`vorquill-bench threads`, {runs_text(runs)}; the split copy's ratio to `memcpy` and, "
-            "in brackets, to the single-thread copy of the same run.\n\n" + markdown(header, rows))
+    return (f"`vorquill-bench threads`, {runs_text(runs)}; the split copy's ratio to `memcpy` "
+            "(on one thread) and, in brackets, to the single-thread copy of the same run, "
+            f"{COLD_WARM}.\n\n" + markdown(header, rows))
 
 
 @table("bench", "peers")
 def peers(context):
-    runs = runs_wanted(2)
+    runs = runs_wanted(3)
     outputs = context.peers(runs)
     ratios, threads = figures(outputs)
+    suspect = suspects(outputs)
     opencv = re.search(r"OpenCV's cvtColor \(its default, (\d+) threads\)", outputs[0])
     frames = []
     for (name, w, h, bpp, layout) in ratios:
@@ -314,18 +403,65 @@ def peers(context):
             frames.append((layout, bpp, w, h))
     rows = []
     for layout, bpp, w, h in frames:
-        key = lambda n: (n, w, h, bpp, layout)  # noqa: E731
-        auto = ratio_text(ratios.get(key("auto"), []))
-        rows.append([f"{w}×{h}", bpp_text(bpp), layout, ratio_text(ratios.get(key("single"), [])),
-                     f"{auto} ({threads.get(key('auto'), 1)})" if auto else "",
-                     ratio_text(ratios.get(key("libyuv"), [])),
-                     ratio_text(ratios.get(key("opencv"), []))])
+        for kind, prefix in (("cold", "cold-"), ("warm", "")):
+            key = lambda n: (prefix + n, w, h, bpp, layout)  # noqa: E731
+            auto = figure_cell(ratios, suspect, key("auto"))
+            rows.append([f"{w}×{h}", bpp_text(bpp), layout, kind,
+                         figure_cell(ratios, suspect, key("single")),
+                         f"{auto} ({threads.get(key('auto'), 1)})" if auto else "",
+                         figure_cell(ratios, suspect, key("libyuv")),
+                         figure_cell(ratios, suspect, key("opencv"))])
     cv_threads = opencv.group(1) if opencv else "its default"
     return (f"`vorquill-peers`, built natively by `./run bench --peers`, {runs_text(runs)}; "
-            "ratios to the native `memcpy`.\n\n" +
-            markdown(["frame", "bytes per pixel", "destination", "Vorquill, 1 thread",
+            f"ratios to the native `memcpy` made the same way, {COLD_WARM}.\n\n" +
+            markdown(["frame", "bytes per pixel", "destination", "source", "Vorquill, 1 thread",
                       "Vorquill, as ReadFrame (threads)", "libyuv", f"OpenCV, {cv_threads} threads"],
                      rows))
+
+
+# The frames of the end-to-end table: vorquill-grab on a camera of each size.
+READFRAME_CAMERAS = [
+    (2048, 1088, 3, 60, 200),  # width, height, bytes per pixel, frame rate, frames a run
+    (4096, 3000, 3, 30, 60),
+]
+
+
+def spread_text(values, unit=" GB/s"):
+    if not values:
+        return ""
+    mid = median(values)
+    if len(values) == 1:
+        return f"{mid:.2f}{unit}"
+    return f"{mid:.2f}{unit} ({min(values):.2f} to {max(values):.2f})"
+
+
+@table("bench", "readframe")
+def readframe(context):
+    runs = runs_wanted(3)
+    outputs = context.bench("driver", runs)
+    found = shares(outputs)
+    rows = []
+    for w, h, bpp, rate, frames in READFRAME_CAMERAS:
+        camera = (f"; {w} x {h} colour frames for the performance document\nWidth={w}\n"
+                  f"Height={h}\nBytesPerPixel={bpp}\nFrameRate={rate}\n")
+        grabbed = []
+        for output in context.grab(camera, frames, runs):
+            match = re.search(r"^\s*ReadFrame\s+([\d.]+) GB/s", output, re.MULTILINE)
+            if match:
+                grabbed.append(float(match.group(1)))
+        gbps = lambda name: [g for _, g in found.get((name, w, h, bpp, "vector"), [])]  # noqa: E731
+        cold, warm = gbps("cold-readframe"), gbps("readframe")
+        rows.append([f"{w}×{h}", bpp_text(bpp), spread_text(grabbed), spread_text(cold),
+                     spread_text(warm), spread_text(gbps("cold-memcpy")),
+                     f"{median(grabbed) / median(cold):.2f}" if grabbed and cold else ""])
+    return (f"{runs_text(runs)}, lowest to highest in brackets; logging off. vorquill-grab: the "
+            "`ReadFrame` figure of its summary (bytes over the time in `ReadFrame`, each frame "
+            "just written by the simulated board's thread), grabbing with `Snapshot` on a camera "
+            "of that size. `vorquill-bench driver`: `ReadFrame` through the exports, cold (the "
+            "caches flushed before each call) and warm (the same frame again and again), and "
+            "`memcpy` of the same bytes cold.\n\n" +
+            markdown(["frame", "bytes per pixel", "vorquill-grab", "bench, cold", "bench, warm",
+                      "memcpy, cold", "grab over bench cold"], rows))
 
 
 @table("bench", "logging")
