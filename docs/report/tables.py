@@ -295,7 +295,7 @@ COLD_WARM = ("each figure cold first: the source each call the next of a pool of
 
 @table("bench", "kernels")
 def kernels(context):
-    runs = runs_wanted(3)
+    runs = runs_wanted(2)
     outputs = context.bench("kernels", runs)
     ratios, threads = figures(outputs)
     suspect = suspects(outputs)
