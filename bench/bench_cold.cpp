@@ -49,6 +49,7 @@ void Fill(uint8_t* p, size_t bytes) {
 using Clock = std::chrono::steady_clock;
 
 std::atomic<uint32_t> g_readSink{0};  // keeps the read pass from being optimised away
+int g_limitThreads = 1;
 
 // `threads` threads copy their parts of `src` into `dst` with `copy`, `passes` times each, all
 // starting at once; seconds from the start to the last one's end.
@@ -222,13 +223,20 @@ void PrintBoundedFigure(const char* name, int width, int height, int bytesPerPix
   const double readPerWritten = bpp <= 3 ? 1.0 : static_cast<double>(bpp) / 3;
   const Bandwidth memory = MemoryBandwidth(threads, cacheBytes);
   const double share = memory.copy > 0 ? gigabytesPerSecond / memory.copy : 0.0;
-  const bool suspect = bounded && gigabytesPerSecond * readPerWritten > memory.read;
+  // The limit is what the memory gives the most threads a copy here uses: one thread alone is
+  // bound by how many misses it keeps in flight, which differs from one way of copying to the
+  // next, so its own bandwidth is no limit for another copy on one thread.
+  const Bandwidth most = MemoryBandwidth(threads > g_limitThreads ? threads : g_limitThreads,
+                                         cacheBytes);
+  const bool suspect = bounded && gigabytesPerSecond * readPerWritten > most.read;
   std::printf("%s%s %dx%d %d %s ratio %.2f threads %d\n", suspect ? "suspect " : "", name, width,
               height, bytesPerPixel, layout, ratio, threads);
   std::printf("share %s %dx%d %d %s %.2f of the %d-thread copy from memory (%.2f of %.2f GB/s)%s\n",
               name, width, height, bytesPerPixel, layout, share, threads, gigabytesPerSecond,
               memory.copy, bounded ? "" : ", in the cache");
 }
+
+void SetMemoryLimitThreads(int threads) { g_limitThreads = threads < 1 ? 1 : threads; }
 
 void PrintBandwidths(size_t cacheBytes) {
   (void)cacheBytes;

@@ -55,11 +55,16 @@ Bandwidth MemoryBandwidth(int threads, size_t cacheBytes);
 // the memory.
 bool OutgrowsCache(size_t sourceBytes, size_t outputBytes, size_t cacheBytes);
 
+// The most threads any copy of this run uses (the split copy's): the memory's limit for every
+// figure is what it carries on that many, however many threads the figure's copy ran on.
+void SetMemoryLimitThreads(int threads);
+
 // One figure of a copy: the usual line `NAME WxH BPP LAYOUT ratio R threads T` for the report,
 // and `share NAME WxH BPP LAYOUT S of the T-thread copy from memory` beside it (S: the figure's
 // output GB/s over the copy bandwidth on as many threads). When the memory bounds the copy
 // (`bounded`: a cold source, or data that outgrows the cache) and its source would have to
-// arrive faster than the memory reads on as many threads, the figure line is replaced by
+// arrive faster than the memory reads on the most threads of the run, the figure line is
+// replaced by
 // `suspect NAME ...`: the baseline or the clock misled. A figure's bytes follow from its
 // format: 1 and 2 bytes per pixel copied as they are, 3 or more read and written as 3.
 void PrintBoundedFigure(const char* name, int width, int height, int bytesPerPixel,

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "acquisition/parallel_copy.h"
+#include "bench_cold.h"
 #include "bench_sections.h"
 
 namespace {
@@ -28,6 +29,7 @@ constexpr Section kSections[] = {
 int main(int argc, char** argv) {
   // As an open driver has them: "auto" figures are the copy ReadFrame makes.
   StartCopyWorkers(CopyWorkersForThisProcess());
+  SetMemoryLimitThreads(CopyWorkersRunning() + 1);
   bool ranAny = false;
   for (const Section& section : kSections) {
     bool wanted = argc < 2;

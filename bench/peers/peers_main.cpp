@@ -190,6 +190,7 @@ int main() {
   Helpers helpers(CopyWorkersFor(processors));
   const int splitThreads = helpers.count() + 1;
   const int openCvThreads = cv::getNumThreads();
+  SetMemoryLimitThreads(splitThreads > openCvThreads ? splitThreads : openCvThreads);
   const size_t cache = LastLevelCacheBytes();
   std::printf("The frame read's colour path (the level this CPU runs) on one thread, and as ReadFrame\n"
               "copies (auto: split on %d threads where the driver splits it on %d processors), beside\n"
