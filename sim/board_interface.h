@@ -20,6 +20,7 @@ constexpr int32_t kMcWrongState = -5;       // call not valid in the board's pre
 constexpr int32_t kMcNotSupported = -6;     // entry exists but this board does not implement it
 constexpr int32_t kMcInjectedFault = -7;    // failure asked for through SimSetOption
 constexpr int32_t kMcOutOfResources = -8;   // the board itself ran out of memory
+constexpr int32_t kMcNoAnswer = -9;         // the board stopped answering (StopAnsweringAfter)
 
 // Objects.
 constexpr uint32_t kMcBoardObject = 0x20000000;  // the board itself, always present

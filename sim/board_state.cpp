@@ -96,3 +96,25 @@ HMODULE BoardModule() {
                      reinterpret_cast<LPCSTR>(&BoardModule), &module);
   return module;
 }
+
+bool Pulled() {
+  const int32_t after = g_board.options.stopAnsweringAfter;
+  return after >= 0 && g_board.framesDelivered - g_board.answerBase >= after;
+}
+
+bool MemoryWritable(uint32_t address, int64_t bytes) {
+  if (address == 0 || bytes <= 0) return false;
+  uintptr_t at = address;
+  const uintptr_t end = at + static_cast<uintptr_t>(bytes);
+  if (end < at) return false;
+  constexpr DWORD kWritable = PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+  while (at < end) {
+    MEMORY_BASIC_INFORMATION region;
+    if (VirtualQuery(reinterpret_cast<const void*>(at), &region, sizeof region) == 0) return false;
+    if (region.State != MEM_COMMIT || (region.Protect & kWritable) == 0 || (region.Protect & PAGE_GUARD) != 0) {
+      return false;
+    }
+    at = reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize;
+  }
+  return true;
+}

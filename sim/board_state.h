@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "board_interface.h"
 #include "camera_file.h"
@@ -73,7 +74,30 @@ struct BoardOptions {
   int32_t reportedWidth = kNotReported;
   int32_t reportedHeight = kNotReported;
   int32_t reportedBytesPerPixel = kNotReported;
+  // Misbehaviour on demand (sim/README.md, "Misbehaving on demand").
+  int32_t failStopAcq = 0;                // the next N McStopAcq fail and stop nothing
+  int32_t transferAfterFailedStopMs = 0;  // after a failed stop, go on writing the buffers for this long
+  int32_t stopDelayMs = 0;                // McStopAcq takes this long before it stops anything
+  int32_t signalAfterStopMs = -1;         // -1 off; else one more frame signal this long after a stop
+  int32_t signalDelayMs = 0;              // each frame's signal comes this long after its fill
+  int32_t foreignBufferSignals = 0;       // the next N frames name a buffer object never handed out
+  int32_t wrongAddressSignals = 0;        // the next N frames' 0x80000 reads answer another address
+  int32_t failAddressReads = 0;           // the next N frames' 0x80000 reads fail
+  int32_t strangeSignals = 0;             // 1: codes of no meaning around each frame
+  int32_t stopAnsweringAfter = -1;        // -1 off; else no answer once N more frames came
 };
+
+// A buffer the board goes on writing after a failed stop, at the address it was given.
+struct Transfer {
+  uint32_t buffer = 0;
+  uint32_t channel = 0;
+  uint32_t address = 0;
+  int32_t size = 0;
+  bool reported = false;  // its violation is recorded once
+};
+
+// How the 0x80000 read of the frame being signalled is answered, on the frame thread.
+enum class AddressRead { Plain, Wrong, Fails };
 
 struct BoardState {
   SrwLock lock;  // held through std::lock_guard; the frame thread also waits on it
@@ -103,6 +127,22 @@ struct BoardState {
   int32_t framesSignalled = 0;  // delivered frames whose callback has returned
   int32_t callbacksRunning = 0;
   int64_t lastSignalUs = 0;     // NowUs() just before the last frame signal's callback
+
+  // Misbehaviour on demand.
+  std::vector<Transfer> transfers;  // written after a failed stop, until transfersUntilUs
+  int64_t transfersUntilUs = 0;
+  int64_t nextTransferUs = 0;
+  size_t nextTransfer = 0;
+  int32_t transfersAfterFailedStop = 0;
+  int32_t stopsFailed = 0;
+  int32_t answerBase = 0;            // framesDelivered when StopAnsweringAfter was set
+  uint32_t signalledBuffer = 0;      // the frame being signalled, for its 0x80000 read
+  AddressRead addressRead = AddressRead::Plain;
+  int32_t lateSignalsPending = 0;    // signals promised after a stop and not yet returned
+  int32_t lateSignals = 0;           // delivered after their stop returned
+  // The last frame signal's record and callback, for a signal after the stop.
+  McSignalInfo lastSignal{};
+  McCallback lastCallback = nullptr;
 };
 
 extern BoardState g_board;
@@ -120,5 +160,10 @@ uint32_t NewHandle(uint32_t base);
 CameraConfig EffectiveCamera(const Channel& channel);
 int64_t FramePeriodUs(const Channel& channel);
 int64_t NowUs();
+// The board does not answer: StopAnsweringAfter is set and that many frames came since.
+bool Pulled();
+// The range is committed memory the board may write: not free, reserved only, read-only or a
+// guard page. No lock needed.
+bool MemoryWritable(uint32_t address, int64_t bytes);
 // This DLL, found from its own code (no lock needed).
 HMODULE BoardModule();

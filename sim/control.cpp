@@ -32,6 +32,16 @@ constexpr OptionEntry kOptions[] = {
     {"ReportedBytesPerPixel", &BoardOptions::reportedBytesPerPixel, INT32_MIN + 1, INT32_MAX},
     {"FillDelayMs", &BoardOptions::fillDelayMs, 0, 60000},
     {"Continuous", &BoardOptions::continuous, 0, 1},
+    {"FailStopAcq", &BoardOptions::failStopAcq, 0, INT32_MAX},
+    {"TransferAfterFailedStopMs", &BoardOptions::transferAfterFailedStopMs, 0, 60000},
+    {"StopDelayMs", &BoardOptions::stopDelayMs, 0, 60000},
+    {"SignalAfterStopMs", &BoardOptions::signalAfterStopMs, -1, 60000},
+    {"SignalDelayMs", &BoardOptions::signalDelayMs, 0, 60000},
+    {"ForeignBufferSignals", &BoardOptions::foreignBufferSignals, 0, INT32_MAX},
+    {"WrongAddressSignals", &BoardOptions::wrongAddressSignals, 0, INT32_MAX},
+    {"FailAddressReads", &BoardOptions::failAddressReads, 0, INT32_MAX},
+    {"StrangeSignals", &BoardOptions::strangeSignals, 0, 1},
+    {"StopAnsweringAfter", &BoardOptions::stopAnsweringAfter, -1, INT32_MAX},
 };
 
 // Off unless asked for (SimSetOption or VQ_SIM_OPTIONS): a board streaming for hours in the
@@ -58,6 +68,14 @@ void SIM_API SimReset(void) {
     std::lock_guard hold(g_board.lock);
     if (OnFrameThread()) return;  // from inside a callback: the thread cannot wait for itself
     StopFrameThread();
+    WaitForLateSignals();
+    g_board.transfers.clear();
+    g_board.transfersUntilUs = 0;
+    g_board.transfersAfterFailedStop = 0;
+    g_board.stopsFailed = 0;
+    g_board.lateSignals = 0;
+    g_board.answerBase = 0;
+    g_board.lastCallback = nullptr;
     g_board.acquisition = false;
     g_board.driverOpen = false;
     g_board.channels.clear();
@@ -89,6 +107,8 @@ int32_t SIM_API SimSetOption(const char* name, int32_t value) {
     if (value < option.low || value > option.high) return -2;
     std::lock_guard hold(g_board.lock);
     g_board.options.*option.field = value;
+    // Counted from now: the frames already delivered do not pull the cable.
+    if (option.field == &BoardOptions::stopAnsweringAfter) g_board.answerBase = g_board.framesDelivered;
     WakeAllConditionVariable(&g_board.wake);
     return 0;
   }
@@ -137,6 +157,12 @@ int32_t SIM_API SimGetCounter(const char* name) {
   if (counter == "LastSignalMicros") return static_cast<int32_t>(g_board.lastSignalUs & 0x7FFFFFFF);
   if (counter == "ObjectsAlive") return static_cast<int32_t>(g_board.channels.size() + g_board.buffers.size());
   if (counter == "DriverOpen") return g_board.driverOpen ? 1 : 0;
+  if (counter == "StopsFailed") return g_board.stopsFailed;
+  if (counter == "TransfersAfterFailedStop") return g_board.transfersAfterFailedStop;
+  if (counter == "TransfersRunning") return g_board.transfers.empty() ? 0 : 1;
+  if (counter == "LateSignals") return g_board.lateSignals;
+  if (counter == "LateSignalsPending") return g_board.lateSignalsPending;
+  if (counter == "Answering") return Pulled() ? 0 : 1;
   if (counter == "AcquisitionStarted") return g_board.acquisition ? 1 : 0;
   return -1;
 }

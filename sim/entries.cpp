@@ -42,6 +42,15 @@ int32_t Missing(uint32_t handle, const char* entry, bool stateQuery) {
 
 void Wake() { WakeAllConditionVariable(&g_board.wake); }
 
+// A board that stopped answering fails every call and changes nothing; the journal shows the
+// entry with its arguments elided.
+bool NoAnswer(const char* entry, int32_t* status) {
+  if (!Pulled()) return false;
+  *status = kMcNoAnswer;
+  Journal(entry, "...", kMcNoAnswer);
+  return true;
+}
+
 void StartSequence(Channel& channel) {
   channel.state = kMcStateGrabbing;
   channel.remaining = g_board.options.continuous != 0 ? -1 : channel.grabCount;
@@ -237,6 +246,7 @@ int32_t MC_API McOpenDriver(void* reserved) {
   if (ReplayActive()) return ReplayCall("McOpenDriver", {{ReplayArg::kPointer, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(reserved))}});
   return RunEntry([&] {
     std::lock_guard hold(g_board.lock);
+    if (int32_t pulled; NoAnswer("McOpenDriver", &pulled)) return pulled;
     int32_t status = kMcOk;
     if (g_board.driverOpen) {
       ViolationAdd("McOpenDriver while the driver is open");
@@ -257,6 +267,7 @@ int32_t MC_API McCloseDriver(void) {
   if (ReplayActive()) return ReplayCall("McCloseDriver", {});
   return RunEntry([&] {
     std::lock_guard hold(g_board.lock);
+    if (int32_t pulled; NoAnswer("McCloseDriver", &pulled)) return pulled;
     int32_t status = kMcOk;
     if (!g_board.driverOpen) {
       status = kMcNotOpen;
@@ -284,6 +295,7 @@ int32_t MC_API McCreate(int32_t model, uint32_t* handle) {
   if (ReplayActive()) return ReplayCall("McCreate", {{ReplayArg::kIdentifier, static_cast<uint32_t>(model)}, Out(ReplayArg::kOutHandle, handle)});
   return RunEntry([&] {
     std::lock_guard hold(g_board.lock);
+    if (int32_t pulled; NoAnswer("McCreate", &pulled)) return pulled;
     int32_t status = kMcOk;
     if (!g_board.driverOpen) {
       status = kMcNotOpen;
@@ -304,6 +316,7 @@ int32_t MC_API McCreateNm(const char* name, uint32_t* handle) {
   if (ReplayActive()) return ReplayCall("McCreateNm", {Text(name), Out(ReplayArg::kOutHandle, handle, 0, true)});
   return RunEntry([&] {
     std::lock_guard hold(g_board.lock);
+    if (int32_t pulled; NoAnswer("McCreateNm", &pulled)) return pulled;
     int32_t status = kMcOk;
     if (!g_board.driverOpen) {
       status = kMcNotOpen;
@@ -329,6 +342,7 @@ int32_t MC_API McDelete(uint32_t handle) {
   if (ReplayActive()) return ReplayCall("McDelete", {{ReplayArg::kHandle, handle}});
   return RunEntry([&] {
     std::lock_guard hold(g_board.lock);
+    if (int32_t pulled; NoAnswer("McDelete", &pulled)) return pulled;
     int32_t status = kMcOk;
     if (!g_board.driverOpen) {
       status = kMcNotOpen;
@@ -340,6 +354,12 @@ int32_t MC_API McDelete(uint32_t handle) {
     } else if (FindBuffer(handle) != nullptr) {
       if (g_board.acquisition && IsAttached(handle)) {
         ViolationAdd("McDelete of " + HandleName(handle) + ", attached while acquisition runs");
+      }
+      for (const Transfer& t : g_board.transfers) {
+        if (t.buffer == handle) {
+          ViolationAdd("McDelete of " + HandleName(handle) + ", written after a failed stop");
+          break;
+        }
       }
       Detach(handle);
       g_board.buffers.erase(handle);
@@ -355,6 +375,7 @@ int32_t MC_API McStartAcq(void) {
   if (ReplayActive()) return ReplayCall("McStartAcq", {});
   return RunEntry([&] {
     std::lock_guard hold(g_board.lock);
+    if (int32_t pulled; NoAnswer("McStartAcq", &pulled)) return pulled;
     int32_t status = kMcOk;
     if (!g_board.driverOpen) {
       status = kMcNotOpen;
@@ -373,14 +394,30 @@ int32_t MC_API McStopAcq(void) {
   if (ReplayActive()) return ReplayCall("McStopAcq", {});
   return RunEntry([&] {
     std::lock_guard hold(g_board.lock);
+    if (int32_t pulled; NoAnswer("McStopAcq", &pulled)) return pulled;
     int32_t status = kMcOk;
     if (!g_board.driverOpen) {
       status = kMcNotOpen;
     } else if (OnFrameThread()) {
       status = kMcWrongState;  // waiting for ourselves would never end
+    } else if (g_board.options.failStopAcq > 0) {
+      // Nothing stops: the frames go on, and the buffers are written for a while more.
+      --g_board.options.failStopAcq;
+      ++g_board.stopsFailed;
+      status = kMcInjectedFault;
+      KeepTransferring();
     } else if (g_board.acquisition) {
+      if (g_board.options.stopDelayMs > 0) {
+        // A slow stop: frames still flow while it takes its time.
+        const DWORD delayMs = static_cast<DWORD>(g_board.options.stopDelayMs);
+        g_board.lock.unlock();
+        Sleep(delayMs);
+        g_board.lock.lock();
+      }
       StopFrameThread();
       g_board.acquisition = false;
+      g_board.transfers.clear();
+      PromiseLateSignal();
     }
     Journal("McStopAcq", "", status);
     return status;
@@ -391,6 +428,7 @@ int32_t MC_API McSetParamInt(uint32_t handle, int32_t param, int32_t value) {
   if (ReplayActive()) return ReplayCall("McSetParamInt", {{ReplayArg::kHandle, handle}, {ReplayArg::kIdentifier, static_cast<uint32_t>(param)}, {param == kMcBufferUser ? ReplayArg::kAddressInteger : ReplayArg::kInteger, static_cast<uint32_t>(value)}});
   return RunEntry([&] {
     std::lock_guard hold(g_board.lock);
+    if (int32_t pulled; NoAnswer("McSetParamInt", &pulled)) return pulled;
     const int32_t status = SetValue("McSetParamInt", handle, param, value);
     Journal("McSetParamInt", Args({HandleName(handle), JournalHex(param), std::to_string(value)}), status);
     return status;
@@ -401,6 +439,7 @@ int32_t MC_API McSetParamInst(uint32_t handle, int32_t param, uint32_t value) {
   if (ReplayActive()) return ReplayCall("McSetParamInst", {{ReplayArg::kHandle, handle}, {ReplayArg::kIdentifier, static_cast<uint32_t>(param)}, Instance(value, IsAttachSlot(param))});
   return RunEntry([&] {
     std::lock_guard hold(g_board.lock);
+    if (int32_t pulled; NoAnswer("McSetParamInst", &pulled)) return pulled;
     const int32_t status = SetValue("McSetParamInst", handle, param, static_cast<int32_t>(value));
     const std::string shown = IsAttachSlot(param) && value != 0 ? HandleName(value) : JournalAddress(value);
     Journal("McSetParamInst", Args({HandleName(handle), JournalHex(param), shown}), status);
@@ -412,6 +451,7 @@ int32_t MC_API McSetParamStr(uint32_t handle, int32_t param, const char* text) {
   if (ReplayActive()) return ReplayCall("McSetParamStr", {{ReplayArg::kHandle, handle}, {ReplayArg::kIdentifier, static_cast<uint32_t>(param)}, Text(text)});
   return RunEntry([&] {
     std::lock_guard hold(g_board.lock);
+    if (int32_t pulled; NoAnswer("McSetParamStr", &pulled)) return pulled;
     int32_t status = kMcOk;
     Channel* channel = FindChannel(handle);
     if (!g_board.driverOpen) {
@@ -437,6 +477,7 @@ int32_t MC_API McGetParamInt(uint32_t handle, int32_t param, int32_t* value) {
   if (ReplayActive()) return ReplayCall("McGetParamInt", {{ReplayArg::kHandle, handle}, {ReplayArg::kIdentifier, static_cast<uint32_t>(param)}, Out(ReplayArg::kOutInteger, value)});
   return RunEntry([&] {
     std::lock_guard hold(g_board.lock);
+    if (int32_t pulled; NoAnswer("McGetParamInt", &pulled)) return pulled;
     int32_t status;
     if (!g_board.driverOpen) {
       status = kMcNotOpen;
@@ -447,7 +488,16 @@ int32_t MC_API McGetParamInt(uint32_t handle, int32_t param, int32_t* value) {
     } else if (const Channel* channel = FindChannel(handle)) {
       status = GetChannelValue(*channel, param, value);
     } else if (const Buffer* buffer = FindBuffer(handle)) {
+      const int32_t before = *value;
       status = GetBufferValue(*buffer, param, value);
+      // The frame being signalled, read from inside its callback, as the options ask.
+      if (param == kMcBufferUser && handle == g_board.signalledBuffer && OnFrameThread()) {
+        if (g_board.addressRead == AddressRead::Wrong) *value += 16;
+        if (g_board.addressRead == AddressRead::Fails) {
+          *value = before;
+          status = kMcInjectedFault;
+        }
+      }
     } else {
       status = Missing(handle, "McGetParamInt", param == kMcChannelState);
     }
@@ -462,6 +512,7 @@ int32_t MC_API McGetParamStr(uint32_t handle, int32_t param, char* text, int32_t
   if (ReplayActive()) return ReplayCall("McGetParamStr", {{ReplayArg::kHandle, handle}, {ReplayArg::kIdentifier, static_cast<uint32_t>(param)}, Out(ReplayArg::kOutText, text, capacity), {ReplayArg::kInteger, static_cast<uint32_t>(capacity)}});
   return RunEntry([&] {
     std::lock_guard hold(g_board.lock);
+    if (int32_t pulled; NoAnswer("McGetParamStr", &pulled)) return pulled;
     int32_t status = kMcOk;
     const std::string* source = nullptr;
     if (!g_board.driverOpen) {
@@ -493,6 +544,7 @@ int32_t MC_API McRegisterCallback(uint32_t handle, McCallback callback, uint32_t
   if (ReplayActive()) return ReplayCall("McRegisterCallback", {{ReplayArg::kHandle, handle}, {ReplayArg::kPointer, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(callback))}, {ReplayArg::kUnsigned, context}});
   return RunEntry([&] {
     std::lock_guard hold(g_board.lock);
+    if (int32_t pulled; NoAnswer("McRegisterCallback", &pulled)) return pulled;
     int32_t status = kMcOk;
     if (!g_board.driverOpen) {
       status = kMcNotOpen;

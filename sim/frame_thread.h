@@ -11,3 +11,11 @@ int32_t StartFrameThread();
 // callback runs and none can start. Must not be called on the frame thread itself.
 void StopFrameThread();
 bool OnFrameThread();
+// With g_board.lock held, on a successful McStopAcq: when SignalAfterStopMs asks for it, one more
+// signal of the last frame comes that long after the stop, from a thread of its own.
+void PromiseLateSignal();
+// With g_board.lock held; releases it while waiting. Returns once no promised signal is left.
+void WaitForLateSignals();
+// With g_board.lock held, on a failed McStopAcq: the attached buffers go on being written at
+// the addresses given for TransferAfterFailedStopMs.
+void KeepTransferring();
