@@ -99,7 +99,7 @@ HMODULE BoardModule() {
 
 bool Pulled() {
   const int32_t after = g_board.options.stopAnsweringAfter;
-  return after >= 0 && g_board.framesDelivered - g_board.answerBase >= after;
+  return after >= 0 && g_board.framesSignalled - g_board.answerBase >= after;
 }
 
 bool MemoryWritable(uint32_t address, int64_t bytes) {

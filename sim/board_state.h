@@ -135,7 +135,7 @@ struct BoardState {
   size_t nextTransfer = 0;
   int32_t transfersAfterFailedStop = 0;
   int32_t stopsFailed = 0;
-  int32_t answerBase = 0;            // framesDelivered when StopAnsweringAfter was set
+  int32_t answerBase = 0;            // framesSignalled when StopAnsweringAfter was set
   uint32_t signalledBuffer = 0;      // the frame being signalled, for its 0x80000 read
   AddressRead addressRead = AddressRead::Plain;
   int32_t lateSignalsPending = 0;    // signals promised after a stop and not yet returned
@@ -160,7 +160,8 @@ uint32_t NewHandle(uint32_t base);
 CameraConfig EffectiveCamera(const Channel& channel);
 int64_t FramePeriodUs(const Channel& channel);
 int64_t NowUs();
-// The board does not answer: StopAnsweringAfter is set and that many frames came since.
+// The board does not answer: StopAnsweringAfter is set and that many frames were signalled
+// since (their callbacks returned).
 bool Pulled();
 // The range is committed memory the board may write: not free, reserved only, read-only or a
 // guard page. No lock needed.

@@ -108,7 +108,7 @@ int32_t SIM_API SimSetOption(const char* name, int32_t value) {
     std::lock_guard hold(g_board.lock);
     g_board.options.*option.field = value;
     // Counted from now: the frames already delivered do not pull the cable.
-    if (option.field == &BoardOptions::stopAnsweringAfter) g_board.answerBase = g_board.framesDelivered;
+    if (option.field == &BoardOptions::stopAnsweringAfter) g_board.answerBase = g_board.framesSignalled;
     WakeAllConditionVariable(&g_board.wake);
     return 0;
   }

@@ -13,3 +13,10 @@ uint32_t FillCountNow(const uint8_t* frame) {
   const std::atomic<uint32_t>* count = FillCountOf(frame);
   return count != nullptr ? count->load() : 0;
 }
+
+int FrameBufferIndex(const uint8_t* frame) {
+  for (int i = 0; i < kFrameBufferCount; ++i) {
+    if (frame != nullptr && g_acq.frameBuffers[i] == frame) return i;
+  }
+  return -1;
+}

@@ -37,6 +37,20 @@ struct AcquisitionState {
   // The buffer most recently reported filled: stored by OnFrameSignal, cleared by a close after
   // McStopAcq, loaded by ReadFrame (driver lock).
   std::atomic<uint8_t*> currentFrame{nullptr};
+  // The window in which the callback takes signals: 1 from the moment the buffer objects of an
+  // open exist until its close begins; written by the open and the close (driver lock), read
+  // by the callback first. A signal outside it (late, after a stop or a close) touches nothing.
+  std::atomic<int32_t> signalsOpen{0};
+  // Callbacks past that check and not yet returned: a close waits for none to be left before
+  // it clears what they read.
+  std::atomic<int32_t> callbacksInside{0};
+  // The one vendor entry the callback calls, copied at open and never cleared: a signal racing
+  // a close never calls through an entry table being emptied.
+  std::atomic<McStatus(__stdcall*)(McHandle, int32_t, int32_t*)> signalRead{nullptr};
+  // Signals of code 2 refused since the open (not one of its buffer objects, an address that
+  // is not that object's buffer, a failed read); the first one of an open gets a line of its
+  // own, the close's log the count.
+  std::atomic<int32_t> signalsRefused{0};
   // Fills of each frame buffer reported since the DLL loaded: raised by OnFrameSignal, compared by
   // ReadFrame (driver lock) before and after a copy to see that the copied buffer was refilled.
   std::atomic<uint32_t> fillCounts[kFrameBufferCount] = {};
@@ -46,5 +60,7 @@ extern AcquisitionState g_acq;
 
 // The fill count of the frame buffer at `frame`; null for an address that is not one of them.
 std::atomic<uint32_t>* FillCountOf(const uint8_t* frame);
+// The slot (0 to 2) of the frame buffer at `frame`, or -1.
+int FrameBufferIndex(const uint8_t* frame);
 // Its value now; 0 for an address that is not one of the frame buffers.
 uint32_t FillCountNow(const uint8_t* frame);

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "acquisition/acquisition_state.h"
 #include "acquisition/frame_geometry.h"
 #include "acquisition/vendor_call.h"
@@ -47,6 +49,106 @@ bool AllocateFrameBuffers() {
   return true;
 }
 
+// A channel whose acquisition would not stop: the board may still write its buffers and call
+// back into this DLL, so its buffer objects, its frame buffers, a reference to the vendor
+// library and one to this DLL are kept, and McCloseDriver is not called for it. The next open
+// tries the stop once more before it opens the vendor driver; once it succeeds everything kept
+// is given back.
+struct KeptChannel {
+  McHandle channel = 0;
+  McHandle objects[kFrameBufferCount] = {};
+  uint8_t* buffers[kFrameBufferCount] = {};
+  int32_t frameSize = 0;
+  HMODULE library = nullptr;
+  HMODULE self = nullptr;
+};
+std::vector<KeptChannel> g_kept;  // driver lock
+
+// Whether the board was given any of this open's buffer addresses: only then can it write them.
+bool g_boardHasBuffers = false;  // driver lock
+
+int64_t KeptBytes() {
+  int64_t bytes = 0;
+  for (const KeptChannel& kept : g_kept) bytes += int64_t{kept.frameSize} * kFrameBufferCount;
+  return bytes;
+}
+
+// A reference of its own to the module that holds `code`, or null.
+HMODULE ReferenceTo(const void* code) {
+  HMODULE module = nullptr;
+  if (code == nullptr || !GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                                             static_cast<LPCSTR>(code), &module)) {
+    return nullptr;
+  }
+  return module;
+}
+
+// This open's channel, objects and buffers move to the kept list; the state is cleared as after
+// a close, nothing of it being freed.
+void KeepChannel() {
+  KeptChannel kept;
+  kept.channel = g_acq.channel;
+  for (int i = 0; i < kFrameBufferCount; ++i) {
+    kept.objects[i] = g_acq.bufferObjects[i];
+    kept.buffers[i] = g_acq.frameBuffers[i];
+    g_acq.frameBuffers[i] = nullptr;
+  }
+  kept.frameSize = g_acq.frameSize;
+  g_acq.frameSize = 0;
+  kept.library = ReferenceTo(reinterpret_cast<const void*>(g_acq.api.McStopAcq));
+  kept.self = ReferenceTo(reinterpret_cast<const void*>(&OnFrameSignal));
+  g_kept.push_back(kept);
+  LogMessage("Channel Kept  %i  %lli", static_cast<int32_t>(g_kept.size()),
+             static_cast<long long>(KeptBytes()));
+}
+
+// McStopAcq, and once more when it fails; each failure is logged with its status.
+McStatus StopAcquisition() {
+  McStatus stopped = McCall(g_acq.api.McStopAcq);
+  for (int attempt = 0; stopped != 0 && attempt < 2; ++attempt) {
+    LogMessage("McStopAcq %i", stopped);
+    if (attempt == 0) stopped = McCall(g_acq.api.McStopAcq);
+  }
+  return stopped;
+}
+
+// The kept channels given back once a stop succeeds; before the vendor driver is opened again.
+void RecoverKeptChannels() {
+  if (g_kept.empty()) return;
+  const VendorApi& api = g_acq.api;
+  const McStatus stopped = McCall(api.McStopAcq);
+  if (stopped != 0) {
+    LogMessage("McStopAcq %i", stopped);
+    return;
+  }
+  for (const KeptChannel& kept : g_kept) {
+    for (McHandle object : kept.objects) {
+      if (object != 0) McCall(api.McDelete, object);
+    }
+    if (kept.channel != 0) McCall(api.McDelete, kept.channel);
+  }
+  McCall(api.McCloseDriver);
+  LogMessage("Kept Channels Released  %i  %lli", static_cast<int32_t>(g_kept.size()),
+             static_cast<long long>(KeptBytes()));
+  for (const KeptChannel& kept : g_kept) {
+    for (uint8_t* buffer : kept.buffers) {
+      if (buffer != nullptr) VirtualFree(buffer, 0, MEM_RELEASE);
+    }
+    // The host holds its own reference to this DLL while it calls into it, and the bind holds
+    // one to the library: neither unloads here.
+    if (kept.library != nullptr) FreeLibrary(kept.library);
+    if (kept.self != nullptr) FreeLibrary(kept.self);
+  }
+  g_kept.clear();
+}
+
+// Waits for the callbacks that passed the open check to return; after a successful stop there
+// are none, but a library's late signal may be just past the check. Bounded: one that does not
+// return is a callback blocked on its board, which the next open's recovery finds.
+void WaitForCallbacksToReturn() {
+  for (int i = 0; i < 1000 && g_acq.callbacksInside.load() != 0; ++i) Sleep(1);
+}
+
 }  // namespace
 
 bool OpenChannel() {
@@ -58,6 +160,9 @@ bool OpenChannel() {
     return false;
   }
 
+  RecoverKeptChannels();
+  g_boardHasBuffers = false;
+  g_acq.signalsRefused.store(0);
   LogMessage("MCOpen %i", McCall(api.McOpenDriver, nullptr));
   LogMessage("McGetParamStr %i",
              McCall(api.McGetParamStr, mc::kBoardObject, mc::kBoardName, g_acq.deviceName, 16));
@@ -91,10 +196,14 @@ bool OpenChannel() {
     McCall(api.McCreate, mc::kBufferModel, &object);
     McCall(api.McSetParamInt, object, mc::kBufferSize, g_acq.frameSize);
     McCall(api.McSetParamInt, object, mc::kBufferWidth, g_acq.frameWidth);
-    McCall(api.McSetParamInst, object, mc::kBufferAddress, address);
+    if (McCall(api.McSetParamInst, object, mc::kBufferAddress, address) == 0) g_boardHasBuffers = true;
     McCall(api.McSetParamInt, object, mc::kBufferUser, static_cast<int32_t>(address));
     McCall(api.McSetParamInst, g_acq.channel, mc::kAttachBuffer + i, uintptr_t{object});
   }
+
+  // From here the callback takes this open's signals.
+  g_acq.signalRead.store(api.McGetParamInt);
+  g_acq.signalsOpen.store(1);
 
   McCall(api.McSetParamInt, g_acq.channel, mc::kAcquisitionMode, mc::kAcquisitionStart);
   McCall(api.McSetParamInt, g_acq.channel, mc::kChannelState, mc::kStateIdle);
@@ -106,27 +215,42 @@ bool OpenChannel() {
 
 namespace {
 
-// What a close gives back of the channel: the vendor's objects and the frame buffers. The
-// library stays loaded.
-void ReleaseChannel() {
+// What a close gives back of the channel: the vendor's objects and the frame buffers, unless
+// its acquisition would not stop (then they are kept). The library stays loaded. `logged`:
+// the close writes its "Close Driver" line.
+void ReleaseChannel(bool logged = true) {
   const VendorApi& api = g_acq.api;
-  LogLine("Close Driver");
+  if (logged) LogLine("Close Driver");
+  if (const int32_t refused = g_acq.signalsRefused.exchange(0); refused != 0) {
+    LogMessage("Signals Refused %i", refused);
+  }
+  // No signal is taken from here on; one on its way in when the window closed is waited for
+  // once acquisition has stopped.
+  g_acq.signalsOpen.store(0);
 
   // A library that is missing an entry was never called at open, and is not called now.
+  bool kept = false;
   if (VendorLibraryBound()) {
     // Acquisition stops first: once McStopAcq returns no callback can run, so the buffer
-    // objects and the memory they point at can go.
-    McCall(api.McStopAcq);
-    for (McHandle object : g_acq.bufferObjects) {
-      if (object != 0) McCall(api.McDelete, object);
+    // objects and the memory they point at can go. If it will not stop, the board may still
+    // write them: nothing it was given is taken from it.
+    if (StopAcquisition() != 0 && g_boardHasBuffers) {
+      KeepChannel();
+      kept = true;
+    } else {
+      WaitForCallbacksToReturn();
+      for (McHandle object : g_acq.bufferObjects) {
+        if (object != 0) McCall(api.McDelete, object);
+      }
+      if (g_acq.channel != 0) McCall(api.McDelete, g_acq.channel);
+      McCall(api.McCloseDriver);
     }
-    if (g_acq.channel != 0) McCall(api.McDelete, g_acq.channel);
-    McCall(api.McCloseDriver);
   }
   for (McHandle& object : g_acq.bufferObjects) object = 0;
   g_acq.channel = 0;
+  g_boardHasBuffers = false;
 
-  ReleaseFrameBuffers();
+  if (!kept) ReleaseFrameBuffers();
   g_acq.currentFrame.store(nullptr);
 }
 
@@ -143,25 +267,68 @@ bool RestartChannel() {
   CloseChannel();
   const bool opened = OpenChannel();
   if (!opened) {
-    CloseChannel();
+    // One attempt: the driver is then closed as after OpenDriver's second failure, everything
+    // given back, so that DeviceReady says so and Snapshot returns at once. The log stays
+    // started, as after a failed open.
+    ReleaseChannel(false);
+    UnbindVendorLibrary();
+    StopCopyWorkers();
+    LogLine("Restart Failed");
+    g_driver.open = 0;
     g_driver.lastError = VQ_ERROR_OPEN_FAILED;  // after the release, as for a failed OpenDriver
+    // The host holds its own reference while it runs the dialog: this one is not the last.
+    if (HMODULE reference = g_driver.openReference) {
+      g_driver.openReference = nullptr;
+      FreeLibrary(reference);
+    }
   }
   return opened;
 }
 
+namespace {
+
+// Why a signal of code 2 was refused; the first refusal of an open gets a line of its own.
+void RefuseSignal(int32_t address, int32_t signal, const char* why, int32_t value) {
+  LogMessage("Event %i  %i", address, signal);
+  if (g_acq.signalsRefused.fetch_add(1) == 0) LogMessage("Signal Refused  %s  %i", why, value);
+}
+
+}  // namespace
+
 void __stdcall OnFrameSignal(McSignalInfo* info) {
   if (info == nullptr || info->signal != mc::kSignalFrameDone) return;
-  // The buffer object hands back the address stored in it at open. The status of this read
-  // belongs to the callback thread and is not recorded.
-  int32_t address = 0;
-  g_acq.api.McGetParamInt(info->signalInfo, mc::kBufferUser, &address);
-  uint8_t* const frame = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));
-  // Counted per buffer for ReadFrame, which compares the count of the buffer it copies before
-  // and after the copy.
-  if (std::atomic<uint32_t>* count = FillCountOf(frame)) count->fetch_add(1);
-  g_acq.currentFrame.store(frame);
-  LogMessage("Event %i  %i", address, info->signal);
-  g_acq.waiting.store(0);
+  // Counted in before the window is looked at, so that a close that has just shut it sees this
+  // callback and waits for it before clearing what it reads.
+  g_acq.callbacksInside.fetch_add(1);
+  if (g_acq.signalsOpen.load() == 1) {
+    int slot = -1;
+    for (int i = 0; i < kFrameBufferCount; ++i) {
+      if (g_acq.bufferObjects[i] != 0 && g_acq.bufferObjects[i] == info->signalInfo) slot = i;
+    }
+    if (slot < 0) {
+      // Not one of this open's buffer objects: not asked about, as it may be gone.
+      RefuseSignal(0, info->signal, "Unknown Buffer Object", static_cast<int32_t>(info->signalInfo));
+    } else {
+      // The buffer object hands back the address stored in it at open. The status of this
+      // read belongs to the callback thread and is not recorded as the library's.
+      int32_t address = 0;
+      const McStatus read = g_acq.signalRead.load()(info->signalInfo, mc::kBufferUser, &address);
+      uint8_t* const frame = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));
+      if (read != 0) {
+        RefuseSignal(0, info->signal, "Address Read Failed", read);
+      } else if (frame != g_acq.frameBuffers[slot]) {
+        RefuseSignal(address, info->signal, "Address Not Its Buffer", slot);
+      } else {
+        // Counted per buffer for ReadFrame, which compares the count of the buffer it copies
+        // before and after the copy.
+        g_acq.fillCounts[slot].fetch_add(1);
+        g_acq.currentFrame.store(frame);
+        LogMessage("Event %i  %i", address, info->signal);
+        g_acq.waiting.store(0);
+      }
+    }
+  }
+  g_acq.callbacksInside.fetch_sub(1);
 }
 
 namespace {

@@ -12,8 +12,9 @@ bool OpenChannel();
 // settings. Safe to call when nothing is held.
 void CloseChannel();
 // Closes and reopens the channel on the library as it is loaded and the settings in memory, the
-// settings file not read again. A failed reopen is closed again and sets the last error to
-// VQ_ERROR_OPEN_FAILED; returns whether the channel is open again.
+// settings file not read again. A failed reopen closes the driver: everything released, the
+// vendor library unloaded, the open flag 0 and the last error VQ_ERROR_OPEN_FAILED, after a
+// "Restart Failed" line. Returns whether the channel is open again.
 bool RestartChannel();
 
 void __stdcall OnFrameSignal(McSignalInfo* info);

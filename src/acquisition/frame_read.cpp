@@ -37,6 +37,12 @@ int32_t AddressValue(const uint8_t* address) {
   return static_cast<int32_t>(reinterpret_cast<uintptr_t>(address));
 }
 
+// A read whose every copy saw its buffer refilled: the host gets the last copy, which may mix
+// two frames, and the log says which buffer it came from.
+void ReportMixed(bool mixed, const uint8_t* frame) {
+  if (mixed) LogMessage("Read Mixed  Buffer %i  %i", FrameBufferIndex(frame), AddressValue(frame));
+}
+
 }  // namespace
 
 extern "C" void VQ_CALL GetFrameInfo(int32_t* width, int32_t* height, int32_t* bitDepth,
@@ -83,15 +89,19 @@ extern "C" int32_t VQ_CALL ReadFrame(uint8_t* destination) {
 
   if (g_acq.bytesPerPixel <= 2) {
     // Grey frames reach the host unchanged.
-    CopyWhole(frame, [&](const uint8_t* source) {
+    bool mixed = false;
+    const uint8_t* copied = CopyWhole(frame, [&](const uint8_t* source) {
       SharedCopyFrameBytes(destination, source, static_cast<size_t>(g_acq.frameSize));
-    });
+    }, &mixed);
+    ReportMixed(mixed, copied);
     return g_acq.frameSize;
   }
   // Colour frames reach it as three-byte pixels, the first and third byte exchanged.
   const auto pixels = static_cast<size_t>(info.width) * static_cast<size_t>(info.height);
-  CopyWhole(frame, [&](const uint8_t* source) {
+  bool mixed = false;
+  const uint8_t* copied = CopyWhole(frame, [&](const uint8_t* source) {
     SharedExchangeToRgb(destination, source, pixels, static_cast<size_t>(g_acq.bytesPerPixel));
-  });
+  }, &mixed);
+  ReportMixed(mixed, copied);
   return static_cast<int32_t>(3 * pixels);
 }

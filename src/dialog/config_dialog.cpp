@@ -27,8 +27,8 @@ void AcceptSettings(HWND window) {
   // What the user accepts replaces what the file held, even a value the open could not use.
   AdoptSettingsInMemory();
   SaveSettings();
-  // The new camera file takes effect at once. A failed restart leaves the driver open until
-  // CloseDriver, holding nothing, and DeviceError says so.
+  // The new camera file takes effect at once. A failed restart closes the driver: DeviceReady
+  // and DeviceError say so, and the dialog still ends with OK's result.
   if (DriverIsOpen()) RestartChannel();
 }
 

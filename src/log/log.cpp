@@ -15,8 +15,13 @@
 namespace {
 
 constexpr const char kLogFileName[] = VQ_LOG_FILE_NAME;
-// The byte the line writers of all processes lock in turn: 2^62, beyond any log.
-constexpr DWORD kLineLockOffsetHigh = 0x40000000;
+// Beside the log, named after it: the file whose first byte the writers of all processes lock
+// in turn. It outlives every log, so the start of a new log (deletion and a fresh file) is
+// ordered against other processes' lines as the lines are against each other.
+constexpr const char kLockFileSuffix[] = ".lock";
+// The longest wait for that lock, on any thread (the vendor's callback thread included): a
+// process that holds it longer, suspended or slow, gets its line written without it.
+constexpr DWORD kCrossProcessWaitMs = 50;
 
 // The log state. Lines come from the exports' threads, the vendor's callback thread and the
 // dialog's file picker; all but the flag are touched only under g_logLock.
@@ -31,6 +36,9 @@ struct LogState {
   // The log's full path while pinned, else empty: written by PinLogFolder and UnpinLogFolder
   // (the file picker), read by every line; g_logLock.
   char pinnedPath[MAX_PATH] = {};
+  // Lines of this run written without the cross-process lock, its wait having run out; the
+  // close's log counts them. g_logLock.
+  int32_t unlockedLines = 0;
 };
 
 LogState g_log;
@@ -45,6 +53,46 @@ const char* LogFilePathLocked() {
   return g_log.pinnedPath[0] != '\0' ? g_log.pinnedPath : kLogFileName;
 }
 
+// The lock shared with other processes that log into the same folder: the first byte of the
+// lock file beside the log, waited for at most kCrossProcessWaitMs. Expects g_logLock held.
+class FolderLock {
+ public:
+  FolderLock() {
+    char path[MAX_PATH + sizeof kLockFileSuffix];
+    const int length = std::snprintf(path, sizeof path, "%s%s", LogFilePathLocked(), kLockFileSuffix);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof path) return;
+    file_ = CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file_ == INVALID_HANDLE_VALUE) return;
+    const DWORD start = GetTickCount();
+    for (;;) {
+      OVERLAPPED at{};
+      if (LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+        locked_ = true;
+        return;
+      }
+      if (GetLastError() != ERROR_LOCK_VIOLATION || GetTickCount() - start >= kCrossProcessWaitMs) return;
+      Sleep(1);
+    }
+  }
+  ~FolderLock() {
+    if (file_ == INVALID_HANDLE_VALUE) return;
+    if (locked_) {
+      OVERLAPPED at{};
+      UnlockFileEx(file_, 0, 1, 0, &at);
+    }
+    CloseHandle(file_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  bool locked() const { return locked_; }
+
+ private:
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  bool locked_ = false;
+};
+
 bool LoggingOn() { return g_log.loggingFlag.load(std::memory_order_acquire) != 0; }
 
 // Text as the file holds it: each "\n" becomes CR LF, as a text-mode stream writes it. `out`
@@ -58,28 +106,18 @@ size_t ToFileText(const char* text, size_t length, char* out) {
   return used;
 }
 
-// Set by a close while the process ends, when the lines go out without waiting: a thread the
-// exit ended in the middle of a line still holds the line range through its handle, which stays
-// open until the process is gone.
-std::atomic<bool> g_linesAtExit{false};
-
-// The range every line writer locks; at the exit a few tries, then the line goes out without it.
-bool LockLineRange(HANDLE file, OVERLAPPED* at) {
-  if (!g_linesAtExit.load()) return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, at) != FALSE;
-  for (int tries = 0; tries < 10; ++tries) {
-    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, at)) return true;
-    Sleep(5);
-  }
-  return false;
-}
+// A thread the process's exit ended in the middle of a line still holds the folder's lock
+// through its handle, which stays open until the process is gone: the lines written at the
+// exit wait for it no longer than any other line does (kCrossProcessWaitMs), then go out
+// without it.
 
 // Opens, appends and closes. The handle may only append, so the system puts each write at the
 // end of the file as it is at that moment: lines from two processes logging into one folder
 // follow one another whole, where a seek to the end and a write apart let one overwrite the
 // other. Wine's append-only handles are not atomic across processes (two hosts logging into one
-// folder broke lines: docs/reliability.md), so each write also holds a lock on a byte range no
-// file reaches; it needs the read right besides, which still gives no right to write anywhere
-// but at the end. A file that cannot be opened loses this line only.
+// folder broke lines: docs/reliability.md), so each write also holds the folder's lock
+// (FolderLock); when another process holds it past the bound the line is written without it,
+// as one write, and counted. A file that cannot be opened loses this line only.
 void AppendLine(const char* text) {
   const double seconds = ElapsedSeconds(g_log.startTick, GetTickCount());
   char line[512];
@@ -97,17 +135,17 @@ void AppendLine(const char* text) {
     out = formatted + length + 1;
   }
   const size_t bytes = ToFileText(whole, static_cast<size_t>(length), out);
-  HANDLE file = CreateFileA(LogFilePathLocked(), FILE_READ_DATA | FILE_APPEND_DATA | SYNCHRONIZE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) {
-    OVERLAPPED lockAt{};
-    lockAt.OffsetHigh = kLineLockOffsetHigh;
-    const bool locked = LockLineRange(file, &lockAt);
-    DWORD written = 0;
-    WriteFile(file, out, static_cast<DWORD>(bytes), &written, nullptr);
-    if (locked) UnlockFileEx(file, 0, 1, 0, &lockAt);
-    CloseHandle(file);
+  {
+    const FolderLock folder;
+    if (!folder.locked()) ++g_log.unlockedLines;
+    HANDLE file = CreateFileA(LogFilePathLocked(), FILE_APPEND_DATA | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      DWORD written = 0;
+      WriteFile(file, out, static_cast<DWORD>(bytes), &written, nullptr);
+      CloseHandle(file);
+    }
   }
   std::free(formatted);
 }
@@ -115,12 +153,18 @@ void AppendLine(const char* text) {
 // Creates the file when no run is started, then writes "Log Open".
 void StartLogLocked() {
   if (!g_log.started) {
-    DeleteFileA(LogFilePathLocked());
-    // Created now, empty, and closed at once. If it cannot be created the run still counts as
-    // started: its lines are then lost one by one, as any line whose open fails.
-    if (FILE* file = std::fopen(LogFilePathLocked(), "wt")) std::fclose(file);
+    {
+      // Under the folder's lock, so that no other process has the file open for a line while
+      // it is deleted (the deletion would stay pending and the fresh file could not be made).
+      const FolderLock folder;
+      DeleteFileA(LogFilePathLocked());
+      // Created now, empty, and closed at once. If it cannot be created the run still counts
+      // as started: its lines are then lost one by one, as any line whose open fails.
+      if (FILE* file = std::fopen(LogFilePathLocked(), "wt")) std::fclose(file);
+    }
     g_log.startTick = GetTickCount();
     g_log.started = true;
+    g_log.unlockedLines = 0;
   }
   AppendLine("Log Open");
 }
@@ -128,6 +172,18 @@ void StartLogLocked() {
 void LogLineLocked(const char* text) {
   if (!g_log.started) StartLogLocked();
   AppendLine(text);
+}
+
+// The count of lines written without the folder's lock when there were any, "Log Close", and
+// the run ended; expects a started run.
+void CloseLogLocked() {
+  if (g_log.unlockedLines != 0) {
+    char count[64];
+    std::snprintf(count, sizeof count, "Log Lines Unlocked %i", static_cast<int>(g_log.unlockedLines));
+    LogLineLocked(count);
+  }
+  LogLineLocked("Log Close");
+  g_log.started = false;
 }
 
 }  // namespace
@@ -164,8 +220,7 @@ void LogLine(const char* text) {
 void CloseLog() {
   std::lock_guard hold(g_logLock);
   if (!LoggingOn() || !g_log.started) return;
-  LogLineLocked("Log Close");
-  g_log.started = false;
+  CloseLogLocked();
 }
 
 void LogMessage(const char* format, ...) {
@@ -181,13 +236,10 @@ void LogMessage(const char* format, ...) {
 
 void LogLineAtExit(const char* text) {
   if (!LoggingOn()) return;
-  g_linesAtExit.store(true);
   LogLineLocked(text);
 }
 
 void CloseLogAtExit() {
   if (!LoggingOn() || !g_log.started) return;
-  g_linesAtExit.store(true);
-  LogLineLocked("Log Close");
-  g_log.started = false;
+  CloseLogLocked();
 }

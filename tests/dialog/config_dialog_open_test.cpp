@@ -213,7 +213,7 @@ void PrintTo(const RestartFailure& c, std::ostream* os) { *os << c.option; }
 class FailedRestartTest : public OpenDialogTest,
                           public ::testing::WithParamInterface<RestartFailure> {};
 
-TEST_P(FailedRestartTest, IsReportedAndReleasedAndTheDriverStaysOpenUntilClosed) {
+TEST_P(FailedRestartTest, ClosesTheDriverAndReleasesEverything) {
   WriteSettings(BoardCamera("Mono8_640x480.cam"), "1");
   ASSERT_EQ(driver_->OpenDriver(), 0);
   const BoardLibrary& board = Board();
@@ -222,17 +222,33 @@ TEST_P(FailedRestartTest, IsReportedAndReleasedAndTheDriverStaysOpenUntilClosed)
   const DialogRun run = Run([](HWND dialog) { Click(dialog, IDOK); });
   EXPECT_EQ(run.result, 1);
   EXPECT_EQ(driver_->DeviceError(), VQ_ERROR_OPEN_FAILED);
-  EXPECT_EQ(driver_->DeviceReady(), 1);
+  EXPECT_EQ(driver_->DeviceReady(), 0) << "a failed restart leaves the driver closed";
   // Nothing of the failed channel is left running.
   EXPECT_EQ(board.Counter("AcquisitionStarted"), 0);
   EXPECT_EQ(board.Counter("ObjectsAlive"), 0);
   EXPECT_EQ(board.Counter("DriverOpen"), 0);
-  EXPECT_EQ(LogMessages(LogPath()).back(), "Close Driver");
+  // The camera file, the close, the open sequence as far as it got, then the failure.
+  const std::vector<std::string> log = LogMessages(LogPath());
+  const auto close = std::find(log.begin(), log.end(), "Close Driver");
+  ASSERT_NE(close, log.end());
+  EXPECT_EQ(*(close - 1), BoardCamera("Mono8_640x480.cam"));
+  EXPECT_NE(std::find(close, log.end(), "MCOpen " + std::string(GetParam().option == std::string("FailOpenDriver") ? "-7" : "0")),
+            log.end());
+  EXPECT_EQ(log.back(), "Restart Failed");
 
+  // A closed driver: the snapshot does nothing, and the close has no channel to close.
+  driver_->Snapshot();
+  EXPECT_EQ(LogMessages(LogPath()).back(), "Restart Failed") << "the snapshot grabbed";
   EXPECT_EQ(driver_->CloseDriver(), 0);
   EXPECT_EQ(driver_->DeviceReady(), 0);
+  EXPECT_EQ(LogMessages(LogPath()).back(), "Log Close");
   EXPECT_EQ(board.Counter("ObjectsAlive"), 0);
   EXPECT_TRUE(board.Violations().empty()) << board.Violations().front();
+
+  // And the next open works.
+  EXPECT_EQ(driver_->OpenDriver(), 0);
+  EXPECT_EQ(driver_->DeviceReady(), 1);
+  EXPECT_EQ(driver_->CloseDriver(), 0);
 }
 
 // A refused McOpenDriver starts nothing; a refused channel still lets acquisition start a

@@ -98,6 +98,32 @@ TEST_F(GrabHostTest, SlowCameraCountsTimeOutsAndExitsWithTheirCode) {
   EXPECT_TRUE(Contains(run.output, "grabs delivered no frame")) << run.output;
 }
 
+// A board that stops answering after its second frame (a pulled cable): the later grabs time
+// out, the run ends with the time-outs' code, and the tool says after which frame the board
+// went silent, the close's log showing that its stop was not answered.
+TEST_F(GrabHostTest, BoardThatStopsAnsweringEndsTheRunWithTheFrameItStoppedAfter) {
+  ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));
+  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "Mono8_640x480.cam", true));
+  SetEnvironmentVariableA("VQ_SIM_OPTIONS", "StopAnsweringAfter=2");
+  const GrabRun run = RunGrab(folder_, "--frames 4", nullptr, 60000);
+  SetEnvironmentVariableA("VQ_SIM_OPTIONS", nullptr);
+  ASSERT_TRUE(run.finished) << run.output;
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitTimeOuts)) << run.output;
+  EXPECT_EQ(SummaryNumber(run.output, "frames delivered"), 2) << run.output;
+  EXPECT_EQ(SummaryNumber(run.output, "time-outs"), 2) << run.output;
+  EXPECT_TRUE(Contains(run.output, "the board stopped answering after frame 2")) << run.output;
+}
+
+// A slow camera's time-outs are not a silent board.
+TEST_F(GrabHostTest, TimeOutsOfABoardThatAnswersDoNotSayItStopped) {
+  ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));
+  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "Slow_2fps.cam", true));
+  const GrabRun run = RunGrab(folder_, "--frames 2");
+  ASSERT_TRUE(run.finished) << run.output;
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitTimeOuts)) << run.output;
+  EXPECT_FALSE(Contains(run.output, "stopped answering")) << run.output;
+}
+
 TEST_F(GrabHostTest, InfoPrintsIdentityAndGeometryAndGrabsNothing) {
   ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));
   ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "Mono16_640x480.cam", false));

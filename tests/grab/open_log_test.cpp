@@ -85,4 +85,42 @@ TEST(OpenLogValue, IsWhatFollowsTheStatus) {
   EXPECT_EQ(RefusedValue("Time  0.00 => McCreateNm -7"), "");
 }
 
+// Reading the log of a whole run after its close: the mixed reads it counts, and whether the
+// last close's stop went unanswered (an earlier close's failure is not this run's end).
+struct RunLogCase {
+  const char* name;
+  const char* log;
+  int mixedReads;
+  bool stopRefused;
+};
+void PrintTo(const RunLogCase& c, std::ostream* os) { *os << c.name; }
+
+class RunLog : public ::testing::TestWithParam<RunLogCase> {};
+
+TEST_P(RunLog, CountsMixedReadsAndSeesAnUnansweredStop) {
+  const RunLogFindings found = ReadRunLog(GetParam().log);
+  EXPECT_EQ(found.mixedReads, GetParam().mixedReads);
+  EXPECT_EQ(found.stopRefused, GetParam().stopRefused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, RunLog,
+    ::testing::Values(
+        RunLogCase{"CleanRun", "Time  0.00 => Log Open\r\nTime  0.10 => Close Driver\r\nTime  0.10 => Log Close\r\n", 0,
+                   false},
+        RunLogCase{"TwoMixedReads",
+                   "Time  0.00 => Read Mixed  Buffer 1  26869760\r\nTime  0.01 => Frame Depth 3\r\n"
+                   "Time  0.02 => Read Mixed  Buffer 2  26881024\r\nTime  0.10 => Close Driver\r\n",
+                   2, false},
+        RunLogCase{"StopUnanswered",
+                   "Time  0.10 => Close Driver\r\nTime  0.10 => McStopAcq -9\r\nTime  0.10 => McStopAcq -9\r\n"
+                   "Time  0.10 => Channel Kept  1  27648\r\nTime  0.10 => Log Close\r\n",
+                   0, true},
+        RunLogCase{"EarlierCloseOnly",
+                   "Time  0.10 => Close Driver\r\nTime  0.10 => McStopAcq -7\r\nTime  0.20 => MCOpen 0\r\n"
+                   "Time  0.30 => Close Driver\r\nTime  0.30 => Log Close\r\n",
+                   0, false},
+        RunLogCase{"NotALogLine", "Read Mixed  Buffer 1  0\r\nMcStopAcq -9\r\n", 0, false}),
+    [](const ::testing::TestParamInfo<RunLogCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -95,6 +95,80 @@ TEST_F(LogRun, EachRunAfterACloseStartsAFreshFile) {
   EXPECT_EQ(Messages(), (Lines{"Log Open", "second run"}));
 }
 
+// Another process that logs into the same folder, holding the folder's lock (the first byte of
+// the lock file beside the log) through a handle of its own.
+class FolderLockHolder {
+ public:
+  explicit FolderLockHolder(const std::string& logPath) {
+    file_ = CreateFileA((logPath + ".lock").c_str(), GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    OVERLAPPED at{};
+    locked_ = file_ != INVALID_HANDLE_VALUE &&
+              LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+  }
+  ~FolderLockHolder() { Release(); }
+  bool locked() const { return locked_; }
+  void Release() {
+    if (locked_) {
+      OVERLAPPED at{};
+      UnlockFileEx(file_, 0, 1, 0, &at);
+      locked_ = false;
+    }
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  bool locked_ = false;
+};
+
+using Clock = std::chrono::steady_clock;
+
+// How long `call` took, run on a thread of its own while this one holds the folder's lock for
+// `holdMs`; a call that has not returned within 5 s fails the test instead of hanging it.
+std::chrono::milliseconds TimeWhileLockHeld(const std::string& logPath, int holdMs, void (*call)()) {
+  FolderLockHolder holder(logPath);
+  EXPECT_TRUE(holder.locked());
+  // From before the thread starts: a call that respects the lock cannot return before the release.
+  const auto start = Clock::now();
+  auto took = std::async(std::launch::async, [call, start] {
+    call();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+  holder.Release();
+  EXPECT_EQ(took.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the call hung on the lock";
+  return took.get();
+}
+
+// A process holding the lock past the bound (suspended, or slow) delays a line by the bound at
+// most: the line is then written without the lock, whole, and the close counts it.
+TEST_F(LogRun, ALockHeldByAnotherProcessDelaysALineByTheBoundThenItIsWrittenAndCounted) {
+  StartLog();
+  const auto took = TimeWhileLockHeld(LogPath(), 1000, [] { LogLine("written without the lock"); });
+  EXPECT_GE(took.count(), 40) << "the line did not wait for the lock at all";
+  EXPECT_LT(took.count(), 1000) << "the line waited as long as the lock was held";
+  LogLine("written with it");
+  CloseLog();
+  EXPECT_EQ(Messages(), (Lines{"Log Open", "written without the lock", "written with it", "Log Lines Unlocked 1",
+                               "Log Close"}));
+}
+
+// The start of a log deletes and recreates the file under the same lock as every line, so it
+// never deletes a file that another process has open for its line. A lock released within
+// the bound is waited for, and then nothing is counted.
+TEST_F(LogRun, StartOfALogWaitsForTheLockOfOtherProcessesLines) {
+  ASSERT_TRUE(WriteWholeFile(LogPath(), "a line of another process\r\n"));
+  const auto took = TimeWhileLockHeld(LogPath(), 20, [] { StartLog(); });
+  EXPECT_GE(took.count(), 10) << "the start did not wait for the lock";
+  LogLine("first");
+  CloseLog();
+  EXPECT_EQ(Messages(), (Lines{"Log Open", "first", "Log Close"}));
+  EXPECT_TRUE(FileExists(LogPath() + ".lock")) << "the lock file outlives the log";
+}
+
 TEST_F(LogRun, StartingAStartedLogAppendsAnotherLogOpen) {
   StartLog();
   LogLine("McCreateNm -3");

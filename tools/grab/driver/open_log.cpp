@@ -91,3 +91,19 @@ std::vector<std::string> RefusedSteps(std::string_view log) { return Lines(log, 
 std::vector<std::string> OpenFailureReasons(std::string_view log) {
   return Lines(log, [](std::string_view message) { return IsRefusedStep(message) || SaysWhatIsMissing(message); });
 }
+
+RunLogFindings ReadRunLog(std::string_view log) {
+  RunLogFindings found;
+  for (size_t at = 0; at < log.size();) {
+    size_t end = log.find('\n', at);
+    if (end == std::string_view::npos) end = log.size();
+    std::string_view line = log.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::string_view message = MessageOf(line);
+    if (message.substr(0, 11) == "Read Mixed ") ++found.mixedReads;
+    if (message == "Close Driver") found.stopRefused = false;
+    if (message.substr(0, 10) == "McStopAcq " && IsRefusedStep(message)) found.stopRefused = true;
+  }
+  return found;
+}

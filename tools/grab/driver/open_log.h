@@ -19,3 +19,10 @@ std::string RefusedValue(std::string_view line);
 // part that is missing ("Missing multicam.dll") or refused ("Frame Buffers Refused ..."), in
 // order, each text once.
 std::vector<std::string> OpenFailureReasons(std::string_view log);
+
+// What the log of a whole run says about the board, read after CloseDriver.
+struct RunLogFindings {
+  int mixedReads = 0;         // "Read Mixed ..." lines: reads whose every copy saw the board refill
+  bool stopRefused = false;   // the last close's McStopAcq failed: the board did not answer it
+};
+RunLogFindings ReadRunLog(std::string_view log);

@@ -54,6 +54,7 @@ class GrabLoop {
       }
       if (timedOut) {
         ++stats_->timeOuts;
+        ++stats_->trailingTimeOuts;
         outputs_->NoteTimeOut();
         Note(grabMs, 0, true);
         continue;
@@ -152,6 +153,7 @@ class GrabLoop {
         const double nextMs = NowMs() - grabStart_;
         if (!ended) {
           ++stats_->timeOuts;
+          ++stats_->trailingTimeOuts;
           outputs_->NoteTimeOut();
           HandOn(last_->data(), bytes, readEnd - readStart, readEnd, grabMs);  // the next frame never came
           Note(nextMs, 0, true);
@@ -212,6 +214,7 @@ class GrabLoop {
 
   void HandOn(const uint8_t* pixels, int32_t bytes, double readMs, double readEnd, double grabMs) {
     ++stats_->delivered;
+    stats_->trailingTimeOuts = 0;
     stats_->readBytes += static_cast<uint64_t>(bytes);
     stats_->readSeconds += readMs / 1000.0;
     const FrameTimes times{static_cast<int64_t>((readEnd - runStart_) * 1000.0), grabMs};

@@ -323,6 +323,14 @@ int RunGrab(const DriverExports& driver, const std::string& driverPath, const Gr
     std::fprintf(stderr, "vorquill-grab: --stats %s could not be written whole\n", options.stats.c_str());
   }
   outputs.Finish();
+  // The run's log, now closed, says what a host cannot see otherwise: reads that stayed mixed,
+  // and a close whose stop the board did not answer.
+  RunLogFindings found;
+  {
+    std::string logPath, logText;
+    if (ReadDriverLog(logging, &logPath, &logText)) found = ReadRunLog(logText);
+  }
+  stats.mixedReads = found.mixedReads;
   std::printf("%s%s", FormatSummary(stats, options.method != GrabMethod::kSnapshot).c_str(),
               outputs.SummaryLines().c_str());
   outputs.PrintResults();
@@ -338,6 +346,12 @@ int RunGrab(const DriverExports& driver, const std::string& driverPath, const Gr
   if (code == kExitTimeOuts) {
     std::fprintf(stderr, "vorquill-grab: %d of %d grabs delivered no frame\n",
                  static_cast<int>(stats.requested - stats.delivered), static_cast<int>(stats.requested));
+    // Every grab after the last frame timed out and the close's stop went unanswered: a
+    // board that stopped answering (a pulled cable), not a slow camera.
+    if (stats.trailingTimeOuts > 0 && found.stopRefused) {
+      std::fprintf(stderr, "vorquill-grab: the board stopped answering after frame %d\n",
+                   static_cast<int>(stats.delivered));
+    }
   }
   return outputs.ExitCode(code);
 }

@@ -107,6 +107,11 @@ std::string FormatSummary(const GrabStats& stats, bool asyncGrab) {
     std::snprintf(line, sizeof line, "  empty reads       %d (ReadFrame returned 0)\n", static_cast<int>(stats.emptyReads));
     text += line;
   }
+  if (stats.mixedReads > 0) {
+    std::snprintf(line, sizeof line, "  mixed reads       %d (the log's \"Read Mixed\" lines: the board refilled the frame during every copy)\n",
+                  static_cast<int>(stats.mixedReads));
+    text += line;
+  }
   std::snprintf(line, sizeof line, "  %-16s  median %.1f ms, worst %.1f ms\n", (std::string(step) + " time").c_str(),
                 MedianOf(stats.grabMs), std::max(WorstOf(stats.grabMs), stats.worstGrabMs));
   text += line;
