@@ -143,11 +143,30 @@
  *   OK, a hand edit), unless this process's own OK chose it since. A save that fails writes
  *   "Settings Not Saved  <Windows error>  <path>" in the log. The DLL may sit in a folder of
  *   any name, in any script, and at paths past 260 characters.
+ *   Processes logging into one folder take turns on a lock file beside the log
+ *   ("Grabber_logfile.txt.lock", left in place) for every line and for the start of a log; one
+ *   that holds it longer than 50 ms (suspended, slow) delays another's line by 50 ms at most,
+ *   the line then being written without the lock, and the close's log says "Log Lines Unlocked
+ *   <count>".
  *   While logging is on, CloseDriver ends "Grabber_logfile.txt", and the next line written
  *   after it deletes the file and starts it anew: the next OpenDriver, but also GetDeviceName
  *   on the closed driver, or OK in the configuration dialog. A failed OpenDriver leaves its
  *   log open for more lines, so the log that says why it failed survives until CloseDriver
  *   and one of those calls: read it before them.
+ *
+ * A board that misbehaves
+ *   The driver checks what the board library tells it. A frame signal whose buffer object is
+ *   not one of the open's three, whose address is not that object's buffer, or whose address
+ *   read fails is refused: the newest frame stays as it was and a Snapshot keeps waiting; the
+ *   log has its "Event" line (address 0 when unknown), the first refusal of an open a line
+ *   "Signal Refused  <why>  <value>", and the close "Signals Refused <count>". A signal after
+ *   the close, or after the stop, touches nothing. A stop the board refuses is logged
+ *   ("McStopAcq <status>") and tried once more; if it still fails, the channel's buffers and
+ *   objects, the board library and the DLL itself stay loaded while the board may write them
+ *   ("Channel Kept  <channels>  <bytes>"), and the next OpenDriver tries the stop again before
+ *   anything else, giving them back once it succeeds ("Kept Channels Released  <channels>
+ *   <bytes>"). A board that stops answering: Snapshot times out, CloseDriver returns at once,
+ *   and OpenDriver fails (VQ_ERROR_OPEN_FAILED) until the board answers again.
  *
  * Exports and ordinals (ordinal = position in the alphabetical order of the names):
  *    1 ASyncAbort        5 DeviceError      9 GetDriverName     13 OpenDriver
@@ -181,7 +200,8 @@ extern "C" {
 /* The last call that sets the last error succeeded (or no such call was made yet). */
 #define VQ_ERROR_NONE 0
 /* The last OpenDriver failed (it retries once before giving up), or the configuration dialog's
-   OK could not reopen the channel on the new camera file. See "Grabber_logfile.txt". */
+   OK could not reopen the channel on the new camera file (the driver is then closed). See
+   "Grabber_logfile.txt". */
 #define VQ_ERROR_OPEN_FAILED 1
 /* The last Snapshot waited 300 ms and no frame arrived ("snapshot timed out"). */
 #define VQ_ERROR_SNAPSHOT_TIMEOUT 2
@@ -331,9 +351,11 @@ typedef BOOL(WINAPI* VqDllMainFn)(HINSTANCE module, DWORD reason, LPVOID reserve
    board reports the copied buffer filled again before the copy ends, ReadFrame copies the
    newest frame again (at most twice more), so that read is whole. A fill still running when
    the copy ends cannot be seen through the board's interface (it reports a buffer only once
-   full): that read may mix two frames, and nothing in the result says so. A host that aborts
-   grabs and must never see a mixed frame grabs with Snapshot, whose frame is complete before
-   ReadFrame starts. */
+   full): that read may mix two frames, and nothing in the result says so. When the board
+   reports the copied buffer filled again during every one of the copies, ReadFrame returns the
+   last copy as usual and the log gets one line "Read Mixed  Buffer <slot 0-2>  <address>"
+   (vorquill-grab's summary counts them). A host that aborts grabs and must never see a mixed
+   frame grabs with Snapshot, whose frame is complete before ReadFrame starts. */
 
 /* ---- Grabbing: open driver, otherwise these do nothing */
 
@@ -360,11 +382,15 @@ typedef BOOL(WINAPI* VqDllMainFn)(HINSTANCE module, DWORD reason, LPVOID reserve
 /* int32_t ShowConfigForm(HWND owner)
    Shows the modal "Frame Grabber Settings" dialog over `owner` (may be null): the user picks the
    camera file and switches logging. OK saves both to the INI file beside the DLL (see "Settings
-   and log" above) and, while the driver is open, reopens the channel on the new camera file
-   (last error VQ_ERROR_OPEN_FAILED if that reopen fails; the driver stays open until
-   CloseDriver). The new camera file may have another frame size: after a 1, call GetFrameInfo
-   (or VqReadFrameBytes) on the thread that reads and size the buffer again; until then a
-   ReadFrame on that thread after a change of size returns 0 and writes nothing. While the dialog's file picker is open, the driver's log
+   and log" above) and, while the driver is open, reopens the channel on the new camera file.
+   If that reopen fails (one attempt) the driver is closed: everything released, the board
+   library unloaded, DeviceReady 0, last error VQ_ERROR_OPEN_FAILED, Snapshot returns at once;
+   the log shows the camera file, "Close Driver", the open sequence as far as it got, then
+   "Restart Failed", and stays started as after a failed OpenDriver. The dialog still returns
+   1; call OpenDriver to try again. The new camera file may have another frame size: after a
+   1, call GetFrameInfo (or VqReadFrameBytes) on the thread that reads and size the buffer
+   again; until then a ReadFrame on that thread after a change of size returns 0 and writes
+   nothing. While the dialog's file picker is open, the driver's log
    lines stay in the log of the folder that was current when it opened, although the picker
    moves the current directory while it browses; it puts it back when it closes. Returns 1
    after OK, 0 after Cancel, -1 when the dialog cannot be created. Any state; last error
