@@ -4,8 +4,6 @@
 
 #include <windows.h>
 
-#include <vector>
-
 #include "acquisition/acquisition_state.h"
 #include "acquisition/frame_geometry.h"
 #include "acquisition/vendor_call.h"
@@ -62,14 +60,20 @@ struct KeptChannel {
   HMODULE library = nullptr;
   HMODULE self = nullptr;
 };
-std::vector<KeptChannel> g_kept;  // driver lock
+// A fixed table: the DLL keeps no object whose destructor would run at its unload. A channel
+// past the last slot is still never freed, only no longer counted.
+constexpr int kMaxKeptChannels = 64;
+KeptChannel g_kept[kMaxKeptChannels];  // driver lock
+int g_keptCount = 0;                   // driver lock
 
 // Whether the board was given any of this open's buffer addresses: only then can it write them.
 bool g_boardHasBuffers = false;  // driver lock
 
-int64_t KeptBytes() {
-  int64_t bytes = 0;
-  for (const KeptChannel& kept : g_kept) bytes += int64_t{kept.frameSize} * kFrameBufferCount;
+// Bytes of frame buffers kept, as a double: exact far past any memory, and printed by every
+// runtime's "%.0f".
+double KeptBytes() {
+  double bytes = 0;
+  for (int i = 0; i < g_keptCount; ++i) bytes += static_cast<double>(g_kept[i].frameSize) * kFrameBufferCount;
   return bytes;
 }
 
@@ -97,9 +101,8 @@ void KeepChannel() {
   g_acq.frameSize = 0;
   kept.library = ReferenceTo(reinterpret_cast<const void*>(g_acq.api.McStopAcq));
   kept.self = ReferenceTo(reinterpret_cast<const void*>(&OnFrameSignal));
-  g_kept.push_back(kept);
-  LogMessage("Channel Kept  %i  %lli", static_cast<int32_t>(g_kept.size()),
-             static_cast<long long>(KeptBytes()));
+  if (g_keptCount < kMaxKeptChannels) g_kept[g_keptCount++] = kept;
+  LogMessage("Channel Kept  %i  %.0f", static_cast<int32_t>(g_keptCount), KeptBytes());
 }
 
 // McStopAcq, and once more when it fails; each failure is logged with its status.
@@ -114,23 +117,24 @@ McStatus StopAcquisition() {
 
 // The kept channels given back once a stop succeeds; before the vendor driver is opened again.
 void RecoverKeptChannels() {
-  if (g_kept.empty()) return;
+  if (g_keptCount == 0) return;
   const VendorApi& api = g_acq.api;
   const McStatus stopped = McCall(api.McStopAcq);
   if (stopped != 0) {
     LogMessage("McStopAcq %i", stopped);
     return;
   }
-  for (const KeptChannel& kept : g_kept) {
+  for (int i = 0; i < g_keptCount; ++i) {
+    const KeptChannel& kept = g_kept[i];
     for (McHandle object : kept.objects) {
       if (object != 0) McCall(api.McDelete, object);
     }
     if (kept.channel != 0) McCall(api.McDelete, kept.channel);
   }
   McCall(api.McCloseDriver);
-  LogMessage("Kept Channels Released  %i  %lli", static_cast<int32_t>(g_kept.size()),
-             static_cast<long long>(KeptBytes()));
-  for (const KeptChannel& kept : g_kept) {
+  LogMessage("Kept Channels Released  %i  %.0f", static_cast<int32_t>(g_keptCount), KeptBytes());
+  for (int i = 0; i < g_keptCount; ++i) {
+    const KeptChannel& kept = g_kept[i];
     for (uint8_t* buffer : kept.buffers) {
       if (buffer != nullptr) VirtualFree(buffer, 0, MEM_RELEASE);
     }
@@ -139,14 +143,17 @@ void RecoverKeptChannels() {
     if (kept.library != nullptr) FreeLibrary(kept.library);
     if (kept.self != nullptr) FreeLibrary(kept.self);
   }
-  g_kept.clear();
+  g_keptCount = 0;
 }
 
-// Waits for the callbacks that passed the open check to return; after a successful stop there
-// are none, but a library's late signal may be just past the check. Bounded: one that does not
-// return is a callback blocked on its board, which the next open's recovery finds.
+// Waits for the callbacks that passed the open check to return, so that what they read is not
+// cleared under them: after a successful stop there are none, but a library's late signal, or
+// one that goes on after a failed stop, may be just past the check. Bounded: a callback that
+// does not return is blocked in its board, and a close does not wait for the board.
+constexpr DWORD kCallbackWaitMs = 500;
 void WaitForCallbacksToReturn() {
-  for (int i = 0; i < 1000 && g_acq.callbacksInside.load() != 0; ++i) Sleep(1);
+  const DWORD start = GetTickCount();
+  while (g_acq.callbacksInside.load() != 0 && GetTickCount() - start < kCallbackWaitMs) Sleep(1);
 }
 
 }  // namespace
@@ -234,11 +241,12 @@ void ReleaseChannel(bool logged = true) {
     // Acquisition stops first: once McStopAcq returns no callback can run, so the buffer
     // objects and the memory they point at can go. If it will not stop, the board may still
     // write them: nothing it was given is taken from it.
-    if (StopAcquisition() != 0 && g_boardHasBuffers) {
+    const McStatus stopped = StopAcquisition();
+    WaitForCallbacksToReturn();
+    if (stopped != 0 && g_boardHasBuffers) {
       KeepChannel();
       kept = true;
     } else {
-      WaitForCallbacksToReturn();
       for (McHandle object : g_acq.bufferObjects) {
         if (object != 0) McCall(api.McDelete, object);
       }
