@@ -280,7 +280,8 @@ bool RestartChannel() {
     // started, as after a failed open.
     ReleaseChannel(false);
     UnbindVendorLibrary();
-    StopCopyWorkers();
+    // As in CloseDriver: a worker ends only through the loader lock, so under it they sleep on.
+    if (!ThisThreadHoldsTheLoaderLock()) StopCopyWorkers();
     LogLine("Restart Failed");
     g_driver.open = 0;
     g_driver.lastError = VQ_ERROR_OPEN_FAILED;  // after the release, as for a failed OpenDriver
