@@ -20,7 +20,9 @@ constexpr const char kLogFileName[] = VQ_LOG_FILE_NAME;
 // ordered against other processes' lines as the lines are against each other.
 constexpr const char kLockFileSuffix[] = ".lock";
 // The longest wait for that lock, on any thread (the vendor's callback thread included): a
-// process that holds it longer, suspended or slow, gets its line written without it.
+// process that holds it longer, suspended or slow, gets its line written without it. So does a
+// thread the process's exit ended in the middle of a line, whose handle holds the lock until
+// the process is gone: the lines written at the exit wait for it no longer than any other.
 constexpr DWORD kCrossProcessWaitMs = 50;
 
 // The log state. Lines come from the exports' threads, the vendor's callback thread and the
@@ -65,14 +67,20 @@ class FolderLock {
                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file_ == INVALID_HANDLE_VALUE) return;
-    const DWORD start = GetTickCount();
+    // Timed with the performance counter: the tick count may step by 16 ms, past the bound.
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    const LONGLONG bound = frequency.QuadPart * kCrossProcessWaitMs / 1000;
     for (;;) {
       OVERLAPPED at{};
       if (LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
         locked_ = true;
         return;
       }
-      if (GetLastError() != ERROR_LOCK_VIOLATION || GetTickCount() - start >= kCrossProcessWaitMs) return;
+      if (GetLastError() != ERROR_LOCK_VIOLATION) return;
+      QueryPerformanceCounter(&now);
+      if (now.QuadPart - start.QuadPart >= bound) return;
       Sleep(1);
     }
   }
@@ -105,11 +113,6 @@ size_t ToFileText(const char* text, size_t length, char* out) {
   }
   return used;
 }
-
-// A thread the process's exit ended in the middle of a line still holds the folder's lock
-// through its handle, which stays open until the process is gone: the lines written at the
-// exit wait for it no longer than any other line does (kCrossProcessWaitMs), then go out
-// without it.
 
 // Opens, appends and closes. The handle may only append, so the system puts each write at the
 // end of the file as it is at that moment: lines from two processes logging into one folder
