@@ -123,10 +123,11 @@
  *   Logging is on until the configuration dialog's "Log On" is cleared or the INI file says
  *   Logging=0 (see "Settings and log"). Each log line opens, appends to and closes the log
  *   file; a ReadFrame writes five lines, GetFrameInfo three, every frame signal one (on the
- *   board's thread); each line is one write under a byte-range lock, so that two processes
- *   logging into one folder keep every line whole. Those five lines cost a ReadFrame far more
- *   than the copy of a small or mid-size frame (docs/performance.md, "ReadFrame with logging on
- *   and off"): a host that reads many frames a second turns logging off.
+ *   board's thread); each line is one write under a byte-range lock on a lock file beside the
+ *   log, so that two processes logging into one folder keep every line whole. Those five lines
+ *   cost a ReadFrame far more than the copy of a small or mid-size frame (docs/performance.md,
+ *   "ReadFrame with logging on and off"): a host that reads many frames a second turns logging
+ *   off.
  *
  * Settings and log
  *   The settings live in the INI file named after the DLL in upper case with ".ini", beside it

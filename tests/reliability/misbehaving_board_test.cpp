@@ -54,10 +54,15 @@ class MisbehavingBoard : public ReliabilityTest, public ::testing::WithParamInte
     const MisbehaviourCase& c = GetParam();
     const DriverExports& d = *driver_->operator->();
     const SmallCamera& camera = kSmallCamera;
-    if (const int32_t r = d.OpenDriver(); r != 0) return "OpenDriver returned " + std::to_string(r);
+    watchdog_.Arm(10s, "OpenDriver");
+    const int32_t opened = d.OpenDriver();
+    watchdog_.Disarm();
+    if (opened != 0) return "OpenDriver returned " + std::to_string(opened);
     int32_t w = 0, h = 0, bits = 0, depth = 0;
     d.GetFrameInfo(&w, &h, &bits, &depth);
+    watchdog_.Arm(10s, "Snapshot");
     d.Snapshot();
+    watchdog_.Disarm();
     std::string fault;
     if (d.DeviceError() != c.snapshotError) fault = "Snapshot: last error " + std::to_string(d.DeviceError());
     std::vector<uint8_t> frame(static_cast<size_t>(camera.width) * camera.height * camera.bytesPerPixel, 0xCD);
@@ -66,13 +71,18 @@ class MisbehavingBoard : public ReliabilityTest, public ::testing::WithParamInte
         (read != 3 * camera.width * camera.height || FrameNumberOf(frame, camera) < 0)) {
       fault = "ReadFrame returned " + std::to_string(read) + " or not a whole frame of the board's";
     }
-    bool closed = false;
-    if (!ReturnsWithin(5s, [&] { closed = d.CloseDriver() == 0; })) return "CloseDriver hung";
+    watchdog_.Arm(10s, "CloseDriver");
+    const bool closed = d.CloseDriver() == 0;
+    watchdog_.Disarm();
     if (!closed && fault.empty()) fault = "CloseDriver did not return 0";
     if (d.DeviceReady() != 0 && fault.empty()) fault = "still open after CloseDriver";
     if (c.afterCloseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(c.afterCloseMs));
     return fault;
   }
+
+  // The calls of every cycle run under a time limit; one thread for the whole test, started
+  // before the leak check's first measure.
+  Watchdog watchdog_;
 };
 
 TEST_P(MisbehavingBoard, DriverCopesAndLeavesNothingBehind) {
