@@ -440,8 +440,9 @@ int RunInstallationCheck(const CheckRequest& request) {
       request.hostFolder.empty() ? FolderOf(dllPath) : WithSlash(FullPathW(WidenAnsi(request.hostFolder)));
   std::printf("Vorquill installation check (vorquill-grab %s)\n", VQ_VERSION_TEXT);
   std::printf("It changes nothing on disk but what the driver's own open and close write: the settings\n"
-              "file its close saves, and its log %s in the current folder while logging is on.\n",
-              kLogFileName);
+              "file its close saves, and its log %s in the current folder while\n"
+              "logging is on, with the lock file %s.lock beside it.\n",
+              kLogFileName, kLogFileName);
 
   DriverExports driver;
   switch (VqLoadDriverW(&driver, dllPath.c_str())) {
