@@ -105,7 +105,7 @@ TEST_F(GrabHostTest, BoardThatStopsAnsweringEndsTheRunWithTheFrameItStoppedAfter
   ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));
   ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "Mono8_640x480.cam", true));
   SetEnvironmentVariableA("VQ_SIM_OPTIONS", "StopAnsweringAfter=2");
-  const GrabRun run = RunGrab(folder_, "--frames 4", nullptr, 60000);
+  const GrabRun run = RunGrab(folder_, "--frames 4 --snapshot", nullptr, 60000);
   SetEnvironmentVariableA("VQ_SIM_OPTIONS", nullptr);
   ASSERT_TRUE(run.finished) << run.output;
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitTimeOuts)) << run.output;
@@ -114,11 +114,24 @@ TEST_F(GrabHostTest, BoardThatStopsAnsweringEndsTheRunWithTheFrameItStoppedAfter
   EXPECT_TRUE(Contains(run.output, "the board stopped answering after frame 2")) << run.output;
 }
 
+// With ASyncCapture a silent board's status reads as idle and its grabs do not time out: the
+// close's unanswered stop still ends the run with the time-outs' code, and says so.
+TEST_F(GrabHostTest, BoardThatStopsAnsweringDuringAsyncGrabsEndsTheRunWithTheTimeOutsCode) {
+  ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));
+  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "Mono8_640x480.cam", true));
+  SetEnvironmentVariableA("VQ_SIM_OPTIONS", "StopAnsweringAfter=2");
+  const GrabRun run = RunGrab(folder_, "--frames 4", nullptr, 60000);
+  SetEnvironmentVariableA("VQ_SIM_OPTIONS", nullptr);
+  ASSERT_TRUE(run.finished) << run.output;
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitTimeOuts)) << run.output;
+  EXPECT_TRUE(Contains(run.output, "the board stopped answering")) << run.output;
+}
+
 // A slow camera's time-outs are not a silent board.
 TEST_F(GrabHostTest, TimeOutsOfABoardThatAnswersDoNotSayItStopped) {
   ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));
   ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "Slow_2fps.cam", true));
-  const GrabRun run = RunGrab(folder_, "--frames 2");
+  const GrabRun run = RunGrab(folder_, "--frames 2 --snapshot");
   ASSERT_TRUE(run.finished) << run.output;
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitTimeOuts)) << run.output;
   EXPECT_FALSE(Contains(run.output, "stopped answering")) << run.output;

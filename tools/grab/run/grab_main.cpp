@@ -338,19 +338,28 @@ int RunGrab(const DriverExports& driver, const std::string& driverPath, const Gr
   // A live run the user ended has done what was asked: its time-outs are in the window and
   // the summary.
   if (stats.delivered != stats.requested && !outputs.EndedByUser()) code = kExitTimeOuts;
+  // A close whose stop the board did not answer ends the run as its time-outs would: with
+  // ASyncCapture a silent board's status reads as idle, so its grabs need not have timed out.
+  const bool silentBoard = found.stopRefused && code == kExitSuccess && !outputs.EndedByUser();
+  if (silentBoard) code = kExitTimeOuts;
   if (stats.stoppedByUser) code = kExitStoppedByUser;
   if (!options.out.empty() && !SaveLastFrame(options, ImageOfFrame(g, buffer.data()), stats)) code = kExitWriteFailed;
   if (logging.on) {
     std::printf("Log       %s (logging is on: %s)\n", (CurrentFolder() + kLogFileName).c_str(), kLoggingCost);
   }
   if (code == kExitTimeOuts) {
-    std::fprintf(stderr, "vorquill-grab: %d of %d grabs delivered no frame\n",
-                 static_cast<int>(stats.requested - stats.delivered), static_cast<int>(stats.requested));
+    if (!silentBoard) {
+      std::fprintf(stderr, "vorquill-grab: %d of %d grabs delivered no frame\n",
+                   static_cast<int>(stats.requested - stats.delivered), static_cast<int>(stats.requested));
+    }
     // Every grab after the last frame timed out and the close's stop went unanswered: a
-    // board that stopped answering (a pulled cable), not a slow camera.
+    // board that stopped answering (a pulled cable), not a slow camera. Without time-outs the
+    // frame it went silent after cannot be told.
     if (stats.trailingTimeOuts > 0 && found.stopRefused) {
       std::fprintf(stderr, "vorquill-grab: the board stopped answering after frame %d\n",
                    static_cast<int>(stats.delivered));
+    } else if (found.stopRefused) {
+      std::fprintf(stderr, "vorquill-grab: the board stopped answering (the close's stop was not answered)\n");
     }
   }
   return outputs.ExitCode(code);
