@@ -228,20 +228,18 @@ namespace {
 void ReleaseChannel(bool logged = true) {
   const VendorApi& api = g_acq.api;
   if (logged) LogLine("Close Driver");
-  if (const int32_t refused = g_acq.signalsRefused.exchange(0); refused != 0) {
-    LogMessage("Signals Refused %i", refused);
-  }
-  // No signal is taken from here on; one on its way in when the window closed is waited for
-  // once acquisition has stopped.
-  g_acq.signalsOpen.store(0);
 
   // A library that is missing an entry was never called at open, and is not called now.
   bool kept = false;
   if (VendorLibraryBound()) {
-    // Acquisition stops first: once McStopAcq returns no callback can run, so the buffer
-    // objects and the memory they point at can go. If it will not stop, the board may still
-    // write them: nothing it was given is taken from it.
+    // Acquisition stops first: until McStopAcq returns the library may still signal a frame,
+    // and such a signal is taken as any other. Once it returns no callback can run, so the
+    // buffer objects and the memory they point at can go. If it will not stop, the board may
+    // still write them: nothing it was given is taken from it.
     const McStatus stopped = StopAcquisition();
+    // No signal is taken from here on: a late one, or one of a board that would not stop,
+    // touches nothing. One on its way in when the window closed is waited for.
+    g_acq.signalsOpen.store(0);
     WaitForCallbacksToReturn();
     if (stopped != 0 && g_boardHasBuffers) {
       KeepChannel();
@@ -253,6 +251,10 @@ void ReleaseChannel(bool logged = true) {
       if (g_acq.channel != 0) McCall(api.McDelete, g_acq.channel);
       McCall(api.McCloseDriver);
     }
+  }
+  g_acq.signalsOpen.store(0);
+  if (const int32_t refused = g_acq.signalsRefused.exchange(0); refused != 0) {
+    LogMessage("Signals Refused %i", refused);
   }
   for (McHandle& object : g_acq.bufferObjects) object = 0;
   g_acq.channel = 0;
