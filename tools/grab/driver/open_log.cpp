@@ -49,24 +49,30 @@ bool SaysWhatIsMissing(std::string_view message) {
   return message.substr(0, 8) == "Missing " || message.find("Refused") != std::string_view::npos;
 }
 
-template <typename Keep>
-std::vector<std::string> Lines(std::string_view log, Keep keep) {
-  std::vector<std::string> kept;
-  std::vector<std::string_view> seen;
+// Calls `take(line, message)` for each line of the log, its line break cut off.
+template <typename Take>
+void ForEachLine(std::string_view log, Take take) {
   for (size_t at = 0; at < log.size();) {
     size_t end = log.find('\n', at);
     if (end == std::string_view::npos) end = log.size();
     std::string_view line = log.substr(at, end - at);
     at = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::string_view message = MessageOf(line);
-    if (message.empty() || !keep(message)) continue;
-    bool repeated = false;
-    for (std::string_view earlier : seen) repeated = repeated || earlier == message;
-    if (repeated) continue;
+    take(line, MessageOf(line));
+  }
+}
+
+template <typename Keep>
+std::vector<std::string> Lines(std::string_view log, Keep keep) {
+  std::vector<std::string> kept;
+  std::vector<std::string_view> seen;
+  ForEachLine(log, [&](std::string_view line, std::string_view message) {
+    if (message.empty() || !keep(message)) return;
+    for (std::string_view earlier : seen)
+      if (earlier == message) return;
     seen.push_back(message);
     kept.emplace_back(line);
-  }
+  });
   return kept;
 }
 
@@ -94,16 +100,10 @@ std::vector<std::string> OpenFailureReasons(std::string_view log) {
 
 RunLogFindings ReadRunLog(std::string_view log) {
   RunLogFindings found;
-  for (size_t at = 0; at < log.size();) {
-    size_t end = log.find('\n', at);
-    if (end == std::string_view::npos) end = log.size();
-    std::string_view line = log.substr(at, end - at);
-    at = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::string_view message = MessageOf(line);
+  ForEachLine(log, [&found](std::string_view, std::string_view message) {
     if (message.substr(0, 11) == "Read Mixed ") ++found.mixedReads;
     if (message == "Close Driver") found.stopRefused = false;
     if (message.substr(0, 10) == "McStopAcq " && IsRefusedStep(message)) found.stopRefused = true;
-  }
+  });
   return found;
 }
