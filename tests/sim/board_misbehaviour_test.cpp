@@ -180,7 +180,9 @@ TEST_P(BoardBadSignal, OnlyTheNextFramesAreWrong) {
   std::lock_guard<std::mutex> hold(recorder_.lock);
   EXPECT_EQ(recorder_.signals[0].signalInfo == bufferObjects_[0], !c.foreignObject);
   EXPECT_EQ(recorder_.userStatus[0], c.readStatus);
-  if (c.readStatus == kMcOk) EXPECT_EQ(recorder_.userValues[0], address + c.addressSkew);
+  if (c.readStatus == kMcOk) {
+    EXPECT_EQ(recorder_.userValues[0], address + c.addressSkew);
+  }
   EXPECT_EQ(recorder_.signals[1].signalInfo, bufferObjects_[0]) << "the second frame is right again";
   EXPECT_EQ(recorder_.userStatus[1], kMcOk);
   EXPECT_EQ(recorder_.userValues[1], address);
