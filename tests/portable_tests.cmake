@@ -16,6 +16,7 @@ set(VQ_GRAB_PORTABLE_TESTS
   grab/grab_options_test.cpp
   grab/grab_stats_test.cpp
   grab/open_log_test.cpp
+  grab/camera_geometry_test.cpp
   grab/numbered_name_test.cpp
   grab/display_pixels_test.cpp
   grab/frame_figures_test.cpp

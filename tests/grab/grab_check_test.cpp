@@ -60,6 +60,7 @@ struct CheckCase {
   bool holdSettings;      // another program holds the settings file open, sharing only reading
   DWORD exitCode;
   std::vector<std::string> lines;  // each must be in the report
+  const char* cameraText = nullptr;  // written into the folder under `camera`; null: nothing written
 };
 
 void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
@@ -74,6 +75,9 @@ TEST_P(GrabCheck, ReportsEachFactAndExitsWithTheFirstFailure) {
   ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, c.board));
   if (c.camera != nullptr) {
     ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, c.camera, c.logging));
+  }
+  if (c.cameraText != nullptr) {
+    ASSERT_TRUE(WriteWholeFile(folder_ / c.camera, c.cameraText));
   }
   HANDLE held = INVALID_HANDLE_VALUE;
   if (c.holdSettings) {
@@ -129,8 +133,23 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"LoggingOff", true, "Mono16_640x480.cam", false, false, kExitSuccess,
                   {Line("ok", "settings used") + "camera file Mono16_640x480.cam, logging off",
                    Line("ok", "log") + "logging is off: the driver writes no Grabber_logfile.txt",
-                   Line("warn", "camera accepted") + "logging is off: whether the board accepted the camera file cannot be seen",
-                   Line("ok", "read") + "ReadFrame 614400 bytes", "Result: sound, 2 warnings"}}),
+                   Line("warn", "camera accepted") +
+                       "not confirmed: logging is off, so whether the board accepted the camera file cannot be seen; "
+                       "the frame matches what it states",
+                   Line("ok", "read") + "ReadFrame 614400 bytes", "Result: sound, 2 warnings"}},
+        // ... unless the file is not there, or the frame is not the one it states.
+        CheckCase{"LoggingOffCameraMissing", true, "Missing.cam", false, false, kExitCameraFile,
+                  {Line("FAIL", "camera file") + "Missing.cam: not found",
+                   Line("FAIL", "camera accepted") +
+                       "logging is off, but the camera file does not exist: the board cannot have taken it",
+                   "exit code 14, the first failure's"}},
+        CheckCase{"LoggingOffOtherFrame", true, "Odd.cam", false, false, kExitStepRefused,
+                  {Line("ok", "camera file"),
+                   Line("FAIL", "camera accepted") +
+                       "logging is off, but the frame is not the camera file's (800 x 600 pixels stated, 640 x 480 "
+                       "reported): the board refused it and kept its previous camera",
+                   "exit code 10, the first failure's"},
+                  "Width=800\r\nHeight=600\r\nBytesPerPixel=1\r\nShutter=5\r\n"}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
 // The host's folder is not vorquill-grab's: the board library a host there would load is the

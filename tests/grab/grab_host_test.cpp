@@ -226,11 +226,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 // A camera file the board refuses: the driver opens on the board's previous camera, and only
-// its log says so. vorquill-grab stops before grabbing with the log's line, the refused name
-// and the camera kept, unless told to go on; with logging off it says that it cannot see.
+// its log says so. vorquill-grab stops before grabbing with the log's line, the refused name,
+// whether the file is there at all, and the camera kept, unless told to go on. With logging off
+// it looks for the file where the board does and compares the frame with the size the file
+// states: a missing file or another frame stops the run as the log would; what it cannot tell,
+// the summary says it could not confirm.
 struct RefusalCase {
   const char* name;
   const char* camera;
+  const char* cameraText;  // written into the folder under `camera`; null: nothing written
   bool logging;
   const char* arguments;
   GrabExitCode code;
@@ -249,6 +253,9 @@ TEST_P(GrabRefusedStepTest, FailsTheRunUnlessAllowed) {
   const RefusalCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));
   ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, c.camera, c.logging));
+  if (c.cameraText != nullptr) {
+    ASSERT_TRUE(WriteWholeFile(folder_ / c.camera, c.cameraText));
+  }
   const GrabRun run = RunGrab(folder_, c.arguments);
   ASSERT_TRUE(run.finished) << run.output;
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(c.code)) << run.output;
@@ -256,22 +263,59 @@ TEST_P(GrabRefusedStepTest, FailsTheRunUnlessAllowed) {
   for (const char* message : c.absent) EXPECT_FALSE(Contains(run.output, message)) << message << "\n" << run.output;
 }
 
+// A camera file of the board's form that it refuses for its unknown key, stating another frame
+// than the board's first camera (640 x 480, 1 byte per pixel), and one stating that very frame.
+constexpr const char* kOtherFrameCamera = "Width=800\r\nHeight=600\r\nBytesPerPixel=1\r\nShutter=5\r\n";
+constexpr const char* kSameFrameCamera = "Width=640\r\nHeight=480\r\nBytesPerPixel=1\r\nShutter=5\r\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Cameras, GrabRefusedStepTest,
     ::testing::Values(
-        RefusalCase{"UnknownCameraStopsTheRun", "NoSuch.cam", true, "--frames 1 --record f-%d.png", kExitStepRefused,
-                    {"error: the board refused \"NoSuch.cam\" (" VQ_LOG_FILE_NAME ": Time ",
+        RefusalCase{"MissingCameraStopsTheRun", "NoSuch.cam", nullptr, true, "--frames 1 --record f-%d.png",
+                    kExitStepRefused,
+                    {"error: the camera file \"NoSuch.cam\" does not exist (looked for ",
+                     "\\NoSuch.cam), and the board refused it (" VQ_LOG_FILE_NAME ": Time ",
                      " => McSetParamStr -4  NoSuch.cam)",
                      "the board kept its previous camera: 640 x 480 pixels, 8 bits per pixel", "--allow-refused"},
-                    {"Grabbing", "Summary"}},
-        RefusalCase{"AllowedGrabsOnTheCameraKept", "NoSuch.cam", true, "--frames 1 --allow-refused", kExitSuccess,
-                    {"warning: the board refused \"NoSuch.cam\"", "frames delivered  1 of 1"}, {"error:"}},
-        RefusalCase{"LoggingOffSaysItCannotSee", "NoSuch.cam", false, "--frames 1", kExitSuccess,
-                    {"cannot be seen", "logging is off (Logging=0.000000 in ", "\\VORQUILL.ini)", "--config",
-                     "frames delivered  1 of 1"},
-                    {"refused \"", "Log       "}},
-        RefusalCase{"KnownCameraSaysNothing", "Mono8_640x480.cam", true, "--frames 1", kExitSuccess,
-                    {"frames delivered  1 of 1", "(logging is on: "}, {"refused", "cannot be seen"}}),
+                    {"Grabbing", "Summary", "which exists"}},
+        RefusalCase{"RefusedCameraStopsTheRun", "Odd.cam", kOtherFrameCamera, true, "--frames 1", kExitStepRefused,
+                    {"error: the board refused the camera file \"Odd.cam\", which exists (",
+                     "\\Odd.cam): it does not take what the file says (" VQ_LOG_FILE_NAME ": Time ",
+                     " => McSetParamStr -4  Odd.cam)", "the board kept its previous camera: 640 x 480 pixels"},
+                    {"Grabbing", "does not exist"}},
+        RefusalCase{"AllowedGrabsOnTheCameraKept", "NoSuch.cam", nullptr, true, "--frames 1 --allow-refused",
+                    kExitSuccess,
+                    {"warning: the camera file \"NoSuch.cam\" does not exist", "frames delivered  1 of 1"}, {"error:"}},
+        RefusalCase{"LoggingOffFindsTheFileMissing", "NoSuch.cam", nullptr, false, "--frames 1", kExitStepRefused,
+                    {"logging is off (Logging=0.000000 in ", "\\VORQUILL.ini)",
+                     "error: the camera file \"NoSuch.cam\" does not exist (looked for ",
+                     "so the board cannot have taken it",
+                     "the board kept its previous camera: 640 x 480 pixels, 8 bits per pixel", "--allow-refused"},
+                    {"Grabbing", "Log       "}},
+        RefusalCase{"LoggingOffSeesAnotherFrame", "Odd.cam", kOtherFrameCamera, false, "--frames 1", kExitStepRefused,
+                    {"error: the frame is not the camera file's: \"Odd.cam\" (",
+                     "\\Odd.cam) states 800 x 600 pixels, 1 byte per pixel, the driver reports 640 x 480 pixels, 8 "
+                     "bits per pixel, so the board refused it"},
+                    {"Grabbing"}},
+        RefusalCase{"LoggingOffAllowedGoesOn", "Odd.cam", kOtherFrameCamera, false, "--frames 1 --allow-refused",
+                    kExitSuccess, {"warning: the frame is not the camera file's", "frames delivered  1 of 1"},
+                    {"error:"}},
+        // Refused, but stating the frame the board kept: nothing can tell, and the summary says so.
+        RefusalCase{"LoggingOffCannotTellTheSameFrame", "Odd.cam", kSameFrameCamera, false, "--frames 1", kExitSuccess,
+                    {"cannot be seen", "frames delivered  1 of 1",
+                     "\nCamera    not confirmed: logging is off, so whether the board took \"Odd.cam\" cannot be "
+                     "seen; the frame matches what it states (640 x 480 pixels, 1 byte per pixel)"},
+                    {"refused", "Log       "}},
+        RefusalCase{"LoggingOffKnownCameraIsNotConfirmed", "Mono16_640x480.cam", nullptr, false, "--frames 1",
+                    kExitSuccess,
+                    {"frames delivered  1 of 1", "\nCamera    not confirmed: logging is off, so whether the board "
+                                                 "took \"Mono16_640x480.cam\" cannot be seen; the frame matches what "
+                                                 "it states (640 x 480 pixels, 2 bytes per pixel)"},
+                    {"refused", "error:"}},
+        RefusalCase{"LoggingOffInfoSaysItToo", "Mono8_640x480.cam", nullptr, false, "--info", kExitSuccess,
+                    {"Frame     640 x 480 pixels", "\nCamera    not confirmed: logging is off"}, {"Grabbing"}},
+        RefusalCase{"KnownCameraSaysNothing", "Mono8_640x480.cam", nullptr, true, "--frames 1", kExitSuccess,
+                    {"frames delivered  1 of 1", "(logging is on: "}, {"refused", "cannot be seen", "not confirmed"}}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 // --config: the driver's dialog appears in vorquill-grab's process, before any open, showing

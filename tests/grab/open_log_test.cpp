@@ -85,6 +85,16 @@ TEST(OpenLogValue, IsWhatFollowsTheStatus) {
   EXPECT_EQ(RefusedValue("Time  0.00 => McCreateNm -7"), "");
 }
 
+// The step that hands the board the camera file, told from the open's other calls and from
+// lines that only mention the name.
+TEST(OpenLogCameraStep, IsTheStringParameterWrite) {
+  EXPECT_TRUE(IsCameraFileStep("Time  0.00 => McSetParamStr -4  NoSuch.cam"));
+  EXPECT_TRUE(IsCameraFileStep("Time 12.50 => McSetParamStr 0  C:\\cams\\a.cam\r"));
+  EXPECT_FALSE(IsCameraFileStep("Time  0.00 => McSetParamInt_Ext Channel State 2 -5"));
+  EXPECT_FALSE(IsCameraFileStep("Time  0.00 => C:\\cams\\McSetParamStr -4.cam"));
+  EXPECT_FALSE(IsCameraFileStep("McSetParamStr -4  NoSuch.cam"));
+}
+
 // Reading the log of a whole run after its close: the mixed reads it counts, and whether the
 // last close's stop went unanswered (an earlier close's failure is not this run's end).
 struct RunLogCase {

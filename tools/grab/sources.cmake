@@ -4,6 +4,7 @@
 set(VQ_GRAB_CORE_SOURCES
   cli/grab_options.cpp
   cli/status_line.cpp
+  driver/camera_geometry.cpp
   driver/driver_settings.cpp
   driver/open_log.cpp
   files/numbered_name.cpp

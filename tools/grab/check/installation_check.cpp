@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/exit_codes.h"
+#include "driver/camera_check.h"
 #include "driver/driver_exports.h"
 #include "driver/driver_settings.h"
 #include "driver/open_log.h"
@@ -375,6 +376,10 @@ void CheckOpen(Report& report, const DriverExports& driver, const Settings& sett
     report.Warn("board library", "the driver is running on another multicam.dll than the one named above");
   }
   report.Ok("board", QueryText(driver.GetDeviceName));
+  int32_t width = 0, height = 0, bits = 0, depth = 0;
+  driver.GetFrameInfo(&width, &height, &bits, &depth);
+  const std::string geometry = std::to_string(width) + " x " + std::to_string(height) + " pixels, " +
+                               std::to_string(bits) + " bits per pixel, frame depth " + std::to_string(depth);
   if (settings.loggingOn) {
     const std::vector<std::string> refused = RefusedSteps(ReadLog());
     if (refused.empty()) {
@@ -384,12 +389,24 @@ void CheckOpen(Report& report, const DriverExports& driver, const Settings& sett
       for (size_t i = 1; i < refused.size(); ++i) report.More(refused[i]);
     }
   } else {
-    report.Warn("camera accepted", "logging is off: whether the board accepted the camera file cannot be seen");
+    // Without the log, what can be known otherwise: a file that is not where the board looks,
+    // or a frame that is not the one the file states.
+    const CameraFileFacts camera = LookUpCameraFile(settings.path, board);
+    const std::string difference =
+        camera.readable ? GeometryDifference(camera.stated, width, height, bits) : std::string();
+    if (camera.surelyMissing) {
+      report.Fail("camera accepted", "logging is off, but the camera file does not exist: the board cannot have taken it",
+                  kExitStepRefused);
+    } else if (!difference.empty()) {
+      report.Fail("camera accepted", "logging is off, but the frame is not the camera file's (" + difference +
+                                         "): the board refused it and kept its previous camera",
+                  kExitStepRefused);
+    } else {
+      std::string text = "not confirmed: logging is off, so whether the board accepted the camera file cannot be seen";
+      if (camera.readable && camera.stated.Any()) text += "; the frame matches what it states";
+      report.Warn("camera accepted", text);
+    }
   }
-  int32_t width = 0, height = 0, bits = 0, depth = 0;
-  driver.GetFrameInfo(&width, &height, &bits, &depth);
-  const std::string geometry = std::to_string(width) + " x " + std::to_string(height) + " pixels, " +
-                               std::to_string(bits) + " bits per pixel, frame depth " + std::to_string(depth);
   if (!GeometryUsable(width, height, bits, depth)) {
     report.Fail("frame", geometry + ": a geometry no host can use", kExitFailure);
   } else {

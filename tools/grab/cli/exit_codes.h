@@ -34,8 +34,9 @@
     "what was written before is complete")                                                                           \
   X(kExitFramesLeftOut, 9, "`--record` left frames out because the writers fell behind (listed in the summary)")    \
   X(kExitStepRefused, 10,                                                                                            \
-    "the board refused a step of the open (a camera file it does not know): nothing is grabbed, unless "             \
-    "`--allow-refused` is given")                                                                                    \
+    "the board refused a step of the open (a camera file it does not know or that does not exist; with logging "    \
+    "off: a camera file not where the board looks, or stating another frame than the driver reports): nothing is "   \
+    "grabbed, unless `--allow-refused` is given")                                                                    \
   X(kExitStoppedByUser, 11,                                                                                          \
     "stopped by the user with Ctrl+C, Ctrl+Break or the console window's close (also with `--frames 0`): the frames " \
     "grabbed until then are written, with the CSV and the summary (`stopped by the user after N of M frames`)")  \

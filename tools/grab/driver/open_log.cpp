@@ -92,6 +92,8 @@ std::string RefusedValue(std::string_view line) {
   return std::string(message);
 }
 
+bool IsCameraFileStep(std::string_view line) { return MessageOf(line).substr(0, 14) == "McSetParamStr "; }
+
 std::vector<std::string> RefusedSteps(std::string_view log) { return Lines(log, IsRefusedStep); }
 
 std::vector<std::string> OpenFailureReasons(std::string_view log) {

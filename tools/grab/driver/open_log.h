@@ -15,6 +15,10 @@ std::vector<std::string> RefusedSteps(std::string_view log);
 // "Time  0.00 => McSetParamStr -4  NoSuch.cam"; empty when the line names none.
 std::string RefusedValue(std::string_view line);
 
+// Whether a log line is the open's step that hands the board the camera file
+// ("Time  0.00 => McSetParamStr -4  NoSuch.cam").
+bool IsCameraFileStep(std::string_view line);
+
 // The lines that say why an open failed: the refused steps and the driver's own lines about a
 // part that is missing ("Missing multicam.dll") or refused ("Frame Buffers Refused ..."), in
 // order, each text once.

@@ -30,6 +30,7 @@ std::wstring Wide(const std::string& text, UINT codePage) {
 std::wstring WidenAnsi(const std::string& path) { return Wide(path, CP_ACP); }
 std::string NarrowToAnsi(const std::wstring& path) { return Utf8(path, CP_ACP); }
 std::string Utf8Of(const std::wstring& path) { return Utf8(path, CP_UTF8); }
+std::wstring WidenUtf8(const std::string& path) { return Wide(path, CP_UTF8); }
 
 std::wstring DriverSettingsPathW(const std::wstring& dllPath) {
   // The rule works on bytes (a to z only), so UTF-8 keeps every other character as it is.

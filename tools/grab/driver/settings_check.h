@@ -23,3 +23,4 @@ std::string SettingsNotSavedReason(const std::wstring& iniPath, const SettingsFi
 std::wstring WidenAnsi(const std::string& path);
 std::string NarrowToAnsi(const std::wstring& path);
 std::string Utf8Of(const std::wstring& path);
+std::wstring WidenUtf8(const std::string& path);

@@ -20,6 +20,7 @@
 #include "files/whole_file.h"
 #include "live/desktop_check.h"
 #include "pictures/image_writer.h"
+#include "run/camera_confirm.h"
 #include "run/console_stop.h"
 #include "run/frame_outputs.h"
 #include "run/grab_loop.h"
@@ -112,34 +113,32 @@ void ReportOpenFailure(const DriverExports& driver, const std::string& driverPat
 }
 
 // An open can succeed on the board's own settings after the board refused a step (a camera
-// file it does not know): the log is the only place that says so. Returns false when the run
-// must stop there.
-bool CheckRefusedSteps(const DriverLogging& logging, const GrabOptions& options, int32_t width, int32_t height,
-                       int32_t bitDepth) {
+// file it does not know): the log is the one place that says so, and without it the camera
+// file is looked at here (ConfirmCamera). Returns false when the run must stop there;
+// `unconfirmed` gets the summary's line when the camera file could not be confirmed.
+bool CheckRefusedSteps(const DriverLogging& logging, const GrabOptions& options, const Geometry& g,
+                       std::string* unconfirmed) {
   std::string log;
   std::string text;
   std::fflush(stdout);
-  if (!ReadDriverLog(logging, &log, &text)) {
-    if (!logging.on) {
-      PrintLoggingOff(logging, "vorquill-grab: note: ",
-                      "a step the board refuses (a camera file it does not\n  know) cannot be seen");
-    }
-    return true;
+  CameraConfirmRequest request;
+  if (ReadDriverLog(logging, &log, &text)) {
+    request.log = &text;
+  } else if (!logging.on) {
+    PrintLoggingOff(logging, "vorquill-grab: note: ",
+                    "a step the board refuses (a camera file it does not\n  know) cannot be seen");
+    request.noLogReason = "logging is off";
+  } else {
+    request.noLogReason = "the driver's log " + log + " cannot be read";
   }
-  const std::vector<std::string> refused = RefusedSteps(text);
-  if (refused.empty()) return true;
-  const char* kind = options.allowRefused ? "warning" : "error";
-  for (const std::string& line : refused) {
-    const std::string value = RefusedValue(line);
-    std::fprintf(stderr, "vorquill-grab: %s: the board refused %s (%s: %s)\n", kind,
-                 value.empty() ? "a step of the open" : ("\"" + value + "\"").c_str(), kLogFileName, line.c_str());
-  }
-  std::fprintf(stderr, "  the board kept its previous camera: %d x %d pixels, %d bits per pixel\n",
-               static_cast<int>(width), static_cast<int>(height), static_cast<int>(bitDepth));
-  if (options.allowRefused) return true;
-  std::fprintf(stderr, "  nothing was grabbed; choose a camera file with \"vorquill-grab --config\", or add\n"
-                       "  --allow-refused to grab from the camera the board kept\n");
-  return false;
+  request.allowRefused = options.allowRefused;
+  request.settingsPath = WidenUtf8(logging.settingsPath);
+  request.width = g.width;
+  request.height = g.height;
+  request.bitDepth = g.bitDepth;
+  const CameraConfirmation confirmed = ConfirmCamera(request);
+  *unconfirmed = confirmed.summary;
+  return confirmed.goOn;
 }
 
 bool GeometryUsable(const Geometry& g) {
@@ -271,12 +270,14 @@ int RunGrab(const DriverExports& driver, const std::string& driverPath, const Gr
   std::printf("Frame     %d x %d pixels, %d bits per pixel, frame depth %d (%s)\n", static_cast<int>(g.width),
               static_cast<int>(g.height), static_cast<int>(g.bitDepth), static_cast<int>(g.frameDepth),
               g.frameDepth == 3 ? "colour, delivered as R G B" : "grey");
-  if (!CheckRefusedSteps(logging, options, g.width, g.height, g.bitDepth)) {
+  std::string cameraUnconfirmed;
+  if (!CheckRefusedSteps(logging, options, g, &cameraUnconfirmed)) {
     driver.CloseDriver();
     return kExitStepRefused;
   }
   if (options.info) {
     driver.CloseDriver();
+    if (!cameraUnconfirmed.empty()) std::printf("Camera    %s\n", cameraUnconfirmed.c_str());
     return kExitSuccess;
   }
   if (!GeometryUsable(g)) {
@@ -347,6 +348,7 @@ int RunGrab(const DriverExports& driver, const std::string& driverPath, const Gr
   if (logging.on) {
     std::printf("Log       %s (logging is on: %s)\n", (CurrentFolder() + kLogFileName).c_str(), kLoggingCost);
   }
+  if (!cameraUnconfirmed.empty()) std::printf("Camera    %s\n", cameraUnconfirmed.c_str());
   if (code == kExitTimeOuts) {
     if (!silentBoard) {
       std::fprintf(stderr, "vorquill-grab: %d of %d grabs delivered no frame\n",
