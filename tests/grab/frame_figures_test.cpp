@@ -111,4 +111,19 @@ INSTANTIATE_TEST_SUITE_P(
                       PixelTextCase{"LeftOfTheFrame", 3, 1, -1, 0, ""}),
     [](const ::testing::TestParamInfo<PixelTextCase>& info) { return std::string(info.param.name); });
 
+// The widest readout a frame can show is made from values alone, in the same words.
+TEST(PixelValuesText, SpeaksAsTheReadout) {
+  const uint32_t white[3] = {255, 255, 255};
+  EXPECT_EQ(PixelValuesText(3, 319, 239, white), "x 319 y 239: R 255 G 255 B 255");
+  const uint32_t top[1] = {65535};
+  EXPECT_EQ(PixelValuesText(1, 0, 9999, top), "x 0 y 9999: 65535");
+}
+
+TEST(RecordingText, SaysWhetherItRecordsAndWhatItWrote) {
+  EXPECT_EQ(RecordingText(LiveRecording{}), "");
+  EXPECT_EQ(RecordingText(LiveRecording{true, false, 118, 0}), "recording: 118 written, 0 left out");
+  EXPECT_EQ(RecordingText(LiveRecording{true, true, 40, 2}), "recording stopped: 40 written, 2 left out");
+}
+
 }  // namespace
+

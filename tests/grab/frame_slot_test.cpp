@@ -73,4 +73,26 @@ TEST(FrameSlot, HandsOutTheNewestFrameOnceAndCountsEveryOne) {
   EXPECT_NEAR(counts.perSecond, 10, 1e-9);
 }
 
+// The recording's state travels with the counts: off until the grab thread first notes it, then
+// the last noted, whatever the frames do meanwhile.
+TEST(FrameSlot, CarriesTheRecordingsLastState) {
+  FrameSlot slot(1);
+  EXPECT_FALSE(slot.Counts(0).recording.on);
+  LiveRecording recording;
+  slot.NoteRecording(recording);
+  EXPECT_TRUE(slot.Counts(0).recording.on) << "noted with nothing written yet: still recording";
+  const uint8_t frame[1] = {1};
+  slot.Publish(frame, 0, 10);
+  recording.written = 12;
+  recording.leftOut = 3;
+  recording.stopped = true;
+  slot.NoteRecording(recording);
+  slot.Publish(frame, 1, 20);
+  const LiveRecording seen = slot.Counts(20).recording;
+  EXPECT_TRUE(seen.on);
+  EXPECT_TRUE(seen.stopped);
+  EXPECT_EQ(seen.written, 12);
+  EXPECT_EQ(seen.leftOut, 3);
+}
+
 }  // namespace

@@ -119,6 +119,10 @@ class GrabLiveInstrumentTest : public ::testing::Test {
       if (window == nullptr) return;
       appeared_ = true;
       SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE);
+      opened_ = WindowAreas(window, true).picture;
+      // The window opens wider than the picture, for its status bar; the points below are
+      // those of the picture's own width.
+      SetClientSize(window, 5 * kWidth, 5 * kHeight + kHistogramPanelHeight + StatusBarHeight(window));
       SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
       WaitForFrames(window, 3);
       user(window);
@@ -131,11 +135,14 @@ class GrabLiveInstrumentTest : public ::testing::Test {
   }
   TempFolder folder_;
   bool appeared_ = false;
+  ViewRect opened_;  // the picture area as the window opened
 };
 
 // The window opens at 5:1 (a small frame enlarged), so each frame pixel is a 5 x 5 block.
 TEST_F(GrabLiveInstrumentTest, HistogramFiguresReadoutAndTint) {
-  RunWindow("--live", [](HWND window) {
+  RunWindow("--live", [this](HWND window) {
+    EXPECT_EQ(opened_.height, 5 * kHeight);
+    EXPECT_GE(opened_.width, 5 * kWidth);
     const LiveAreas areas = WindowAreas(window, true);
     ASSERT_EQ(areas.picture.width, 5 * kWidth);
     ASSERT_EQ(areas.picture.height, 5 * kHeight);

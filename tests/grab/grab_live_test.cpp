@@ -293,6 +293,91 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeOutCase{"FramesReached", "--live --snapshot --frames 3", false, kExitTimeOuts}),
     [](const ::testing::TestParamInfo<TimeOutCase>& info) { return std::string(info.param.name); });
 
+// A small frame's window opens wide enough for its status bar at its longest: the recording's
+// counts, the readout of the frame's last pixel, log counts and pause on the figures line, the
+// keys under it. While it records, the figures line and the title say what was written and
+// left out, and the counts go on growing while the picture is paused.
+struct BarCase {
+  const char* name;
+  int32_t bytesPerPixel;
+  bool record;
+};
+
+void PrintTo(const BarCase& c, std::ostream* os) { *os << c.name; }
+
+class GrabLiveBarTest : public ::testing::TestWithParam<BarCase> {
+ protected:
+  TempFolder folder_;
+};
+
+// "recording: 12 written, 0 left out" at the figures line's start; -1 when it is not there.
+long long WrittenShown(HWND window) {
+  long long written = -1, leftOut = -1;
+  return std::sscanf(FiguresLine(window).c_str(), "recording: %lld written, %lld left out", &written, &leftOut) == 2
+             ? written
+             : -1;
+}
+
+TEST_P(GrabLiveBarTest, OpensWideEnoughForItsWholeStatusBar) {
+  const BarCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));
+  ASSERT_NO_FATAL_FAILURE(WriteLiveCamera(folder_, c.bytesPerPixel));
+  std::string readout, keysCut, figuresCut, figures, title;
+  long long pausedWritten = -1, laterWritten = -1;
+  const GrabRun run = RunGrab(folder_, std::string("--live") + (c.record ? " --record shots\\f-%03d.png" : ""),
+                              [&](DWORD processId) {
+    HWND window = WaitForProcessWindow(processId, kLiveWindowClass, kLiveTitlePrefix, 30000);
+    if (window == nullptr) return;
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE);
+    WaitForFrames(window, 3);
+    keysCut = BarCut(window, kLiveMessageBarId);
+    // The cursor on the frame's last pixel, wherever the picture sits in the wider area.
+    const ViewRect area = WindowAreas(window, true).picture;
+    const ViewRect fit = FitFrame(kWidth, kHeight, area.width, area.height);
+    POINT at{fit.left + fit.width - 1, fit.top + fit.height - 1};
+    ClientToScreen(window, &at);
+    SetCursorPos(at.x, at.y);
+    readout = Soon([&]() -> std::string {
+      return Contains(FiguresLine(window), "x 319 y 239: ") ? "" : "no readout: " + FiguresLine(window);
+    });
+    PostMessageA(window, WM_KEYDOWN, 'L', 0);
+    PostMessageA(window, WM_KEYDOWN, 'P', 0);
+    WaitUntil([&] { return Contains(FiguresLine(window), "log counts    paused"); });
+    if (c.record) {
+      pausedWritten = WrittenShown(window);
+      WaitUntil([&] { return WrittenShown(window) >= pausedWritten + 3; });
+      laterWritten = WrittenShown(window);
+    }
+    figures = FiguresLine(window);
+    figuresCut = BarCut(window, kLiveFiguresBarId);
+    title = TextOf(window);
+    PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+  });
+  ASSERT_TRUE(run.finished) << run.output;
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitSuccess)) << run.output;
+  EXPECT_EQ(readout, "");
+  EXPECT_EQ(keysCut, "");
+  EXPECT_EQ(figuresCut, "");
+  EXPECT_TRUE(Contains(figures, "x 319 y 239: ")) << figures;
+  EXPECT_TRUE(Contains(figures, "log counts    paused")) << figures;
+  if (!c.record) {
+    EXPECT_FALSE(Contains(figures, "recording")) << figures;
+    EXPECT_FALSE(Contains(title, "recording")) << title;
+    return;
+  }
+  EXPECT_EQ(figures.rfind("recording: ", 0), 0u) << figures;
+  EXPECT_TRUE(Contains(figures, " left out    min ")) << figures;
+  EXPECT_TRUE(Contains(title, " time-outs, recording: ")) << title;
+  EXPECT_GE(pausedWritten, 1) << figures;
+  EXPECT_GE(laterWritten, pausedWritten + 3) << "the counts stopped with the picture";
+  EXPECT_GE(SummaryNumber(run.output, "frames written"), laterWritten) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, GrabLiveBarTest,
+                         ::testing::Values(BarCase{"ColourRecording", 3, true}, BarCase{"Grey16Recording", 2, true},
+                                           BarCase{"Grey8", 1, false}),
+                         [](const ::testing::TestParamInfo<BarCase>& info) { return std::string(info.param.name); });
+
 // --live with --frames ends by itself; with --record every frame shown is also on disk.
 TEST(GrabLive, EndsAfterItsFramesAndRecordsThem) {
   TempFolder folder;

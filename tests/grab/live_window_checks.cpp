@@ -53,6 +53,52 @@ int32_t StatusBarHeight(HWND window) {
   return client.bottom - top.y;
 }
 
+std::string BarCut(HWND window, int barId) {
+  HWND bar = GetDlgItem(window, barId);
+  if (bar == nullptr) return "no status bar line " + std::to_string(barId);
+  const std::string text = TextOf(bar);
+  RECT room{};
+  GetClientRect(bar, &room);
+  // The bar's font handle belongs to the program's process; the font is the stock GUI font,
+  // which this process has too.
+  HDC dc = GetDC(bar);
+  const HGDIOBJ previous = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  SIZE size{};
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, previous);
+  ReleaseDC(bar, dc);
+  if (size.cx > room.right) {
+    return "\"" + text + "\" is " + std::to_string(size.cx) + " pixels wide, its line " + std::to_string(room.right);
+  }
+  // And on the screen: the line's last columns are its background, not letters cut short.
+  return Soon([&]() -> std::string {
+    Capture capture;
+    if (!CaptureClient(window, &capture)) return "the client area could not be read";
+    RECT place{};
+    GetWindowRect(bar, &place);
+    POINT corner{place.left, place.top};
+    ScreenToClient(window, &corner);
+    const int32_t right = corner.x + room.right;
+    if (corner.y < 0 || corner.y + room.bottom > capture.height || right > capture.width) return "the line is off the client area";
+    const uint32_t background = capture.Pixel(corner.x, corner.y);
+    int32_t ink = -1;
+    for (int32_t y = corner.y; y < corner.y + room.bottom; ++y) {
+      for (int32_t x = corner.x; x < right; ++x) {
+        if (capture.Pixel(x, y) != background && x > ink) ink = x;
+      }
+    }
+    if (ink < 0) return "the line \"" + text + "\" shows nothing";
+    if (ink >= right - 4) return "the line \"" + text + "\" has letters up to its last column " + std::to_string(ink);
+    return "";
+  });
+}
+
+void SetClientSize(HWND window, int32_t width, int32_t height) {
+  RECT frame{0, 0, width, height};
+  AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+  SetWindowPos(window, HWND_TOP, 0, 0, frame.right - frame.left, frame.bottom - frame.top, SWP_NOMOVE);
+}
+
 LiveAreas WindowAreas(HWND window, bool histogramShown) {
   RECT client{};
   GetClientRect(window, &client);

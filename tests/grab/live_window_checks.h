@@ -36,6 +36,12 @@ std::string FiguresLine(HWND window);
 std::string MessageLine(HWND window);
 int32_t StatusBarHeight(HWND window);
 
+// Status bar line `barId`: "" when its text fits its width in its own font; otherwise both.
+std::string BarCut(HWND window, int barId);
+
+// Gives the window a client area of `width` x `height`.
+void SetClientSize(HWND window, int32_t width, int32_t height);
+
 // The client area above the status bar, split as the window splits it.
 LiveAreas WindowAreas(HWND window, bool histogramShown);
 

@@ -66,14 +66,31 @@ std::string FiguresText(const FrameFigures& figures) {
 std::string PixelText(const FrameImage& frame, int32_t x, int32_t y) {
   if (frame.pixels == nullptr || x < 0 || y < 0 || x >= frame.width || y >= frame.height) return "";
   const size_t index = static_cast<size_t>(y) * static_cast<size_t>(frame.width) + static_cast<size_t>(x);
-  char text[96];
+  uint32_t values[3] = {};
   if (frame.channels == 3) {
     const uint8_t* p = frame.pixels + 3 * index;
-    std::snprintf(text, sizeof text, "x %d y %d: R %u G %u B %u", static_cast<int>(x), static_cast<int>(y), p[0], p[1],
-                  p[2]);
+    for (int c = 0; c < 3; ++c) values[c] = p[c];
   } else {
-    const uint32_t v = frame.bytesPerSample == 2 ? Sample16(frame.pixels + 2 * index) : frame.pixels[index];
-    std::snprintf(text, sizeof text, "x %d y %d: %u", static_cast<int>(x), static_cast<int>(y), v);
+    values[0] = frame.bytesPerSample == 2 ? Sample16(frame.pixels + 2 * index) : frame.pixels[index];
   }
+  return PixelValuesText(frame.channels, x, y, values);
+}
+
+std::string PixelValuesText(int32_t channels, int32_t x, int32_t y, const uint32_t* values) {
+  char text[96];
+  if (channels == 3) {
+    std::snprintf(text, sizeof text, "x %d y %d: R %u G %u B %u", static_cast<int>(x), static_cast<int>(y), values[0],
+                  values[1], values[2]);
+  } else {
+    std::snprintf(text, sizeof text, "x %d y %d: %u", static_cast<int>(x), static_cast<int>(y), values[0]);
+  }
+  return text;
+}
+
+std::string RecordingText(const LiveRecording& recording) {
+  if (!recording.on) return "";
+  char text[96];
+  std::snprintf(text, sizeof text, "%s: %lld written, %lld left out", recording.stopped ? "recording stopped" : "recording",
+                static_cast<long long>(recording.written), static_cast<long long>(recording.leftOut));
   return text;
 }

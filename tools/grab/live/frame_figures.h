@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "live/frame_slot.h"
 #include "pictures/image_writer.h"
 
 inline constexpr int32_t kHistogramBins = 256;
@@ -32,3 +33,10 @@ std::string FiguresText(const FrameFigures& figures);
 // The pixel at (x, y) of `frame`: "x 13 y 7: 96" (grey, at its own bit depth) or
 // "x 13 y 7: R 255 G 0 B 0".
 std::string PixelText(const FrameImage& frame, int32_t x, int32_t y);
+
+// The same for given sample values: `values` holds one (grey) or three (R, G, B).
+std::string PixelValuesText(int32_t channels, int32_t x, int32_t y, const uint32_t* values);
+
+// "recording: 118 written, 0 left out", "recording stopped: 40 written, 0 left out"; empty when
+// the run does not record.
+std::string RecordingText(const LiveRecording& recording);

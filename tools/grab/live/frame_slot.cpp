@@ -41,6 +41,12 @@ void FrameSlot::NoteTimeOut() {
   ++counts_.timeOuts;
 }
 
+void FrameSlot::NoteRecording(const LiveRecording& recording) {
+  std::lock_guard<std::mutex> hold(lock_);
+  counts_.recording = recording;
+  counts_.recording.on = true;
+}
+
 bool FrameSlot::TakeNewest(std::vector<uint8_t>* shown, int64_t* number) {
   std::lock_guard<std::mutex> hold(lock_);
   if (!fresh_) return false;

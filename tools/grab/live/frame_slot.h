@@ -22,10 +22,20 @@ class RateWindow {
   std::deque<double> times_;  // arrival times within the last second, oldest first
 };
 
+// What the recording beside the window has done, as the grab thread last saw it.
+struct LiveRecording {
+  bool on = false;       // the run records (--record)
+  bool stopped = false;  // a picture could not be written: nothing more is recorded
+  int64_t written = 0;   // pictures (or stack pages) written
+  int64_t leftOut = 0;   // frames left out of the recording
+  bool operator==(const LiveRecording&) const = default;
+};
+
 struct LiveCounts {
   int64_t delivered = 0;
   int64_t timeOuts = 0;
   double perSecond = 0;
+  LiveRecording recording;
 };
 
 class FrameSlot {
@@ -36,6 +46,8 @@ class FrameSlot {
   void Publish(const uint8_t* pixels, int64_t number, double nowMs);
   // Grab thread: a grab ended without a frame.
   void NoteTimeOut();
+  // Grab thread: where the recording stands (once before the first frame, then after each).
+  void NoteRecording(const LiveRecording& recording);
 
   // Window thread: swaps the newest frame into `shown` when one came since the last call.
   bool TakeNewest(std::vector<uint8_t>* shown, int64_t* number);

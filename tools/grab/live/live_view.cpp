@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "driver/driver_exports.h"
 #include "live/histogram_panel.h"
@@ -25,8 +26,10 @@ UINT DrawPeriodMs() {
 }
 
 // The picture area the window opens with: the frame at 1:1 (small frames enlarged by a whole
-// factor), shrunk to three quarters of the work area when it is larger.
-SIZE InitialViewSize(const FrameImage& layout, int32_t below) {
+// factor), shrunk to three quarters of the work area when it is larger; at least `barWidth`
+// wide (up to the work area's width), so the status bar's lines are whole, the picture
+// between black bands where the frame is narrower.
+SIZE InitialViewSize(const FrameImage& layout, int32_t below, int32_t barWidth) {
   RECT work{0, 0, 1024, 768};
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
   const int32_t maxWidth = (work.right - work.left) * 3 / 4;
@@ -39,7 +42,25 @@ SIZE InitialViewSize(const FrameImage& layout, int32_t below) {
     width = fit.width;
     height = fit.height;
   }
+  if (width < barWidth) width = barWidth < work.right - work.left ? barWidth : work.right - work.left;
   return SIZE{width, height};
+}
+
+int32_t TextWidth(HDC dc, const std::string& text) {
+  SIZE size{};
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  return size.cx;
+}
+
+// The figures bar's parts, in their order, joined as the bar shows them.
+std::string JoinParts(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const std::string& part : parts) {
+    if (part.empty()) continue;
+    if (!text.empty()) text += "    ";
+    text += part;
+  }
+  return text;
 }
 
 std::string FormatName(const FrameImage& layout) {
@@ -69,9 +90,11 @@ BITMAPINFO TopDownInfo(int32_t width, int32_t height) {
 
 }  // namespace
 
-LiveView::LiveView(const FrameImage& layout, const NumberedName& saveName, std::optional<DisplayRange> fixedRange)
+LiveView::LiveView(const FrameImage& layout, const NumberedName& saveName, std::optional<DisplayRange> fixedRange,
+                   bool recording)
     : layout_(layout),
       saveName_(saveName),
+      recording_(recording),
       slot_(FrameImageBytes(layout)),
       shown_(FrameImageBytes(layout)),
       rangeFixed_(fixedRange.has_value()),
@@ -138,12 +161,17 @@ bool LiveView::CreateViewWindow() {
   TEXTMETRICA metrics{};
   const HGDIOBJ previous = SelectObject(screen, font);
   GetTextMetricsA(screen, &metrics);
+  // The widest either line can be, with a character's room to spare.
+  int32_t barWidth = TextWidth(screen, kLiveKeys);
+  const int32_t figuresWidth = TextWidth(screen, WidestFiguresText());
+  if (figuresWidth > barWidth) barWidth = figuresWidth;
+  barWidth += metrics.tmAveCharWidth * 2;
   SelectObject(screen, previous);
   ReleaseDC(nullptr, screen);
   lineHeight_ = metrics.tmHeight + 6;
 
   const int32_t below = kHistogramPanelHeight + 2 * lineHeight_;
-  const SIZE view = InitialViewSize(layout_, below);
+  const SIZE view = InitialViewSize(layout_, below, barWidth);
   RECT frame{0, 0, view.cx, view.cy + below};
   AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
   title_ = Title();
@@ -327,7 +355,28 @@ std::string LiveView::Title() {
   std::snprintf(text, sizeof text, "%s%s - %lld frames, %.1f fps, %lld time-outs", kLiveTitlePrefix,
                 FormatName(layout_).c_str(), static_cast<long long>(counts.delivered), counts.perSecond,
                 static_cast<long long>(counts.timeOuts));
-  return text;
+  const std::string recording = RecordingText(counts.recording);
+  return recording.empty() ? std::string(text) : text + (", " + recording);
+}
+
+// The figures bar at its longest for this frame: every part it can show, each number at its
+// widest (a full-scale sample, the last pixel, all pixels saturated, six-digit counts).
+std::string LiveView::WidestFiguresText() const {
+  FrameFigures figures;
+  figures.channels = layout_.channels;
+  figures.fullScale = layout_.bytesPerSample == 2 ? 65535 : 255;
+  figures.minimum = figures.maximum = figures.fullScale;
+  figures.mean = figures.fullScale;
+  figures.saturated = static_cast<int64_t>(layout_.width) * layout_.height;
+  const uint32_t full[3] = {figures.fullScale, figures.fullScale, figures.fullScale};
+  const std::string top = std::to_string(figures.fullScale);
+  ViewState zoomed;
+  zoomed.fit = false;
+  zoomed.zoom = kZoomLadder[0];
+  char name[16];
+  return JoinParts({recording_ ? RecordingText(LiveRecording{true, true, 999999, 999999}) : "", FiguresText(figures),
+                    PixelValuesText(layout_.channels, layout_.width - 1, layout_.height - 1, full),
+                    Grey() ? "range fixed " + top + "-" + top : "", ViewName(zoomed, name), "log counts", "paused"});
 }
 
 void LiveView::OnTimer() {
@@ -337,6 +386,13 @@ void LiveView::OnTimer() {
   if (messagePasses_ && now - messageAt_ >= kPassingMessageMs) {
     messagePasses_ = false;
     SetWindowTextA(messageBar_, kLiveKeys);
+  }
+  if (recording_) {
+    const LiveRecording recorded = slot_.Counts(NowMs()).recording;
+    if (!(recorded == recorded_)) {
+      recorded_ = recorded;
+      UpdateFigures();
+    }
   }
   if (now - titleTick_ >= kTitleEveryMs) {
     titleTick_ = now;
@@ -406,12 +462,13 @@ void LiveView::LayOut() {
 
 void LiveView::UpdateFigures() {
   if (figuresBar_ == nullptr) return;
-  std::string text = FiguresText(figures_);
+  std::string text = RecordingText(recorded_);
   const auto add = [&text](const std::string& part) {
     if (part.empty()) return;
     if (!text.empty()) text += "    ";
     text += part;
   };
+  add(FiguresText(figures_));
   int32_t x = 0;
   int32_t y = 0;
   if (mouseIn_ && shownNumber_ >= 0 && FramePixelAt(view_, Geometry(), mouse_.x, mouse_.y, &x, &y)) {

@@ -33,9 +33,11 @@ class LiveView {
  public:
   // `layout`: the frame's size and samples (its pixels unused). Space or S saves the frame
   // shown under `saveName` numbered with its frame number. `fixedRange`: grey frames start
-  // shown over it instead of the automatic range. Throws std::bad_alloc when the frame
-  // buffers do not fit in memory.
-  LiveView(const FrameImage& layout, const NumberedName& saveName, std::optional<DisplayRange> fixedRange = {});
+  // shown over it instead of the automatic range. `recording`: the run records, so the
+  // status bar and the title say what was written and left out (noted through the slot).
+  // Throws std::bad_alloc when the frame buffers do not fit in memory.
+  LiveView(const FrameImage& layout, const NumberedName& saveName, std::optional<DisplayRange> fixedRange = {},
+           bool recording = false);
   ~LiveView();
   LiveView(const LiveView&) = delete;
   LiveView& operator=(const LiveView&) = delete;
@@ -82,9 +84,11 @@ class LiveView {
   bool Grey() const { return layout_.channels == 1; }
   DisplayRange Range() const;
   std::string Title();
+  std::string WidestFiguresText() const;
 
   const FrameImage layout_;
   const NumberedName saveName_;
+  const bool recording_;
   FrameSlot slot_;
   std::thread thread_;
   std::atomic<bool> closed_{false};
@@ -120,6 +124,7 @@ class LiveView {
   bool dragging_ = false;
   int32_t wheelRest_ = 0;  // wheel movement short of a whole step
   std::string figuresText_;
+  LiveRecording recorded_;  // as the figures bar shows it
   bool messagePasses_ = false;  // the message bar shows what a key did, since messageAt_;
   DWORD messageAt_ = 0;         // the keys come back after a while
   std::string title_;

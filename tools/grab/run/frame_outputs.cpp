@@ -80,7 +80,8 @@ bool FrameOutputs::Start(const GrabOptions& options, const FrameImage& layout, i
   if (options.live) {
     try {
       live_ = std::make_unique<LiveView>(layout, NumberedBeside(options.out),
-                                         options.rangeFixed ? std::optional(options.range) : std::nullopt);
+                                         options.rangeFixed ? std::optional(options.range) : std::nullopt,
+                                         recorder_ != nullptr);
     } catch (const std::bad_alloc&) {
       error = "no memory for the live window's frame buffers";
     }
@@ -92,8 +93,18 @@ bool FrameOutputs::Start(const GrabOptions& options, const FrameImage& layout, i
       *code = kExitFailure;
       return false;
     }
+    NoteRecording();
   }
   return true;
+}
+
+void FrameOutputs::NoteRecording() {
+  if (!live_ || !recorder_) return;
+  LiveRecording recording;
+  recording.stopped = recorder_->Stopped();
+  recording.written = recorder_->WrittenSoFar();
+  recording.leftOut = recorder_->LeftOutSoFar();
+  live_->slot().NoteRecording(recording);
 }
 
 void FrameOutputs::Deliver(const uint8_t* pixels, int64_t number, double nowMs, const FrameTimes& times) {
@@ -103,10 +114,12 @@ void FrameOutputs::Deliver(const uint8_t* pixels, int64_t number, double nowMs, 
     ReplaceEarlierRun();
   }
   if (recorder_) recorder_->Offer(pixels, number, times);
+  NoteRecording();
 }
 
 void FrameOutputs::NoteTimeOut() {
   if (live_) live_->slot().NoteTimeOut();
+  NoteRecording();
 }
 
 bool FrameOutputs::ShouldStop() {

@@ -54,6 +54,8 @@ class FrameOutputs {
 
  private:
   bool ReplaceEarlierRun();
+  // Grab thread: the recording's counts to the window, which shows them.
+  void NoteRecording();
 
   std::unique_ptr<LiveView> live_;
   std::unique_ptr<Recorder> recorder_;
