@@ -5,13 +5,30 @@
 #include <io.h>
 #define VQ_ISATTY _isatty
 #define VQ_FILENO _fileno
+#define VQ_WRITE _write
 #else
 #include <unistd.h>
 #define VQ_ISATTY isatty
 #define VQ_FILENO fileno
+#define VQ_WRITE write
 #endif
 
 namespace {
+
+// The whole text in one write. The C runtime writes an unbuffered stream, as stdout is on a
+// console, a character at a time, and a console under Wine redraws itself after each of
+// those writes: a line of 80 characters took 50 ms that way, 2.5 ms in one write.
+void WriteOnce(const std::string& text) {
+  std::fflush(stdout);
+  const char* at = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    const auto written = VQ_WRITE(VQ_FILENO(stdout), at, static_cast<unsigned>(left));
+    if (written <= 0) return;  // a console that is gone: the line is lost, the run goes on
+    at += written;
+    left -= static_cast<size_t>(written);
+  }
+}
 
 void Draw(StatusLine* line, const std::string& text) {
   const size_t pad = line->shownWidth > text.size() ? line->shownWidth - text.size() : 0;
@@ -19,8 +36,7 @@ void Draw(StatusLine* line, const std::string& text) {
   if (line->capture != nullptr) {
     line->capture->append(out);
   } else {
-    std::fputs(out.c_str(), stdout);
-    std::fflush(stdout);
+    WriteOnce(out);
   }
   line->shownWidth = text.size();
   line->shown = text;
@@ -49,8 +65,7 @@ void EndStatusLine(StatusLine* line) {
     if (line->capture != nullptr) {
       line->capture->append("\n");
     } else {
-      std::printf("\n");
-      std::fflush(stdout);
+      WriteOnce("\n");
     }
   }
   line->shownWidth = 0;
