@@ -7,7 +7,10 @@ Each run grabs at least 600 frames and at least 6 seconds' worth (a 2000 fps cam
 would be over in 0.3 s, with no whole second to count), and its figure is the one vorquill-grab's
 summary prints as "frames per second", taken from its --stats lines: the median of the
 per-second figures after the first two seconds. A case's figure is the median of 3 runs (VQ_GRAB_RUNS), on 4 processors
-(`taskset -c 0-3`) and on all of them. A "terminal" case runs the program on a pseudo-terminal
+(`taskset -c 0-3`) and on all the processors this script may run on (start it under `taskset`
+to keep some for other work). Before each run that records, the earlier run's files are removed
+and the system's writes are flushed (`sync`), so every run starts with the disk's cache as
+empty as the first: a run does not wait on the write-back of the gigabytes of the runs before. A "terminal" case runs the program on a pseudo-terminal
 (`script`), so the status line is drawn, beside the same case with --quiet.
 
 usage: grab_pace.py BUILD_DIR [--markdown]
@@ -77,6 +80,15 @@ def run_once(folder, cpus, frames, options, terminal):
         command.append("--quiet")
     if any(o == "--record" for o in options):
         command.append("--overwrite")
+        record = options[options.index("--record") + 1]
+        if os.path.dirname(record):
+            shutil.rmtree(os.path.join(folder, os.path.dirname(record)), ignore_errors=True)
+        else:
+            stem = os.path.splitext(record)[0]
+            for name in os.listdir(folder):
+                if name == record or (name.startswith(stem) and name.endswith((".tif", ".csv"))):
+                    os.remove(os.path.join(folder, name))
+        os.sync()
     if cpus:
         command = ["taskset", "-c", cpus] + command
     if terminal:
@@ -99,8 +111,10 @@ def run_once(folder, cpus, frames, options, terminal):
 def measure(build, runs):
     folder = os.path.join(build, "bench-grab")
     lay_out(build, folder)
-    all_cpus = os.cpu_count() or 1
-    cpu_sets = [("4", "0-3"), (str(all_cpus), "")] if all_cpus > 4 else [(str(all_cpus), "")]
+    allowed = sorted(os.sched_getaffinity(0))
+    all_cpus = len(allowed)
+    four = ",".join(str(c) for c in allowed[:4])
+    cpu_sets = [("4", four), (str(all_cpus), "")] if all_cpus > 4 else [(str(all_cpus), "")]
     rows = []
     for name, camera, rate, logging, options, terminal in CASES + [STACK_CASE]:
         settings(folder, camera, logging)

@@ -339,11 +339,13 @@ INSTANTIATE_TEST_SUITE_P(
 }  // namespace
 
 // What a recording holds in memory stays within what a 32-bit process can give it, whatever
-// the frame size: the queue, each writer's frame and each writer's encoded picture.
+// the frame size: the queue, each writer's frame and each writer's encoded picture (a stack's
+// writers write the frame itself).
 struct MemoryCase {
   const char* name;
   size_t frameBytes;
   int processors;
+  bool encode;        // pictures encoded (not a TIFF stack)
   int writers;        // expected
   size_t queueFrames;  // expected
 };
@@ -354,10 +356,10 @@ class RecordMemory : public ::testing::TestWithParam<MemoryCase> {};
 
 TEST_P(RecordMemory, FramesAndWritersFitTheBudget) {
   const MemoryCase& c = GetParam();
-  const RecordMemoryPlan plan = PlanRecordMemory(c.frameBytes, c.processors);
+  const RecordMemoryPlan plan = PlanRecordMemory(c.frameBytes, c.processors, c.encode);
   EXPECT_EQ(plan.writers, c.writers);
   EXPECT_EQ(plan.queueFrames, c.queueFrames);
-  const uint64_t held = (plan.queueFrames + 2 * static_cast<uint64_t>(plan.writers)) * c.frameBytes;
+  const uint64_t held = (plan.queueFrames + (c.encode ? 2u : 1u) * static_cast<uint64_t>(plan.writers)) * c.frameBytes;
   // A frame too large for the budget still gets one writer and one place in the queue.
   if (3 * c.frameBytes <= kRecordMemoryBytes) {
     EXPECT_LE(held, kRecordMemoryBytes);
@@ -367,14 +369,18 @@ TEST_P(RecordMemory, FramesAndWritersFitTheBudget) {
 INSTANTIATE_TEST_SUITE_P(
     Frames, RecordMemory,
     ::testing::Values(
-        // 1004 x 1004 colour: a writer per processor but one, the queue at its 128 MB.
-        MemoryCase{"DefaultCamera", 1004u * 1004 * 3, 15, 14, 44},
-        MemoryCase{"DefaultCameraFourProcessors", 1004u * 1004 * 3, 4, 3, 44},
-        // 4096 x 3000 colour (36.9 MB): 4 writers, 4 frames queued.
-        MemoryCase{"Large36MB", 4096u * 3000 * 3, 15, 4, 4},
+        // 1004 x 1004 colour: a writer per processor but one, the queue the rest of the memory.
+        MemoryCase{"DefaultCamera", 1004u * 1004 * 3, 15, true, 14, 149},
+        MemoryCase{"DefaultCameraFourProcessors", 1004u * 1004 * 3, 4, true, 3, 171},
+        // 4096 x 3000 colour (36.9 MB): 4 writers; 6 frames queued beside their pictures, 10
+        // beside a stack's writers, which hold no picture.
+        MemoryCase{"Large36MB", 4096u * 3000 * 3, 15, true, 4, 6},
+        MemoryCase{"Large36MBStack", 4096u * 3000 * 3, 15, false, 4, 10},
+        MemoryCase{"Large36MBStackFourProcessors", 4096u * 3000 * 3, 4, false, 3, 11},
         // 8192 x 4608 colour (113 MB): one writer, two frames queued.
-        MemoryCase{"Huge113MB", 8192u * 4608 * 3, 15, 1, 2},
+        MemoryCase{"Huge113MB", 8192u * 4608 * 3, 15, true, 1, 2},
         // Larger than the budget can hold three of: still one of each.
-        MemoryCase{"LargerThanTheBudget", 400u << 20, 15, 1, 1},
-        MemoryCase{"OneProcessor", 640u * 480, 1, 1, 256}),
+        MemoryCase{"LargerThanTheBudget", 400u << 20, 15, true, 1, 1},
+        // Small frames: the queue stops at its most frames.
+        MemoryCase{"OneProcessor", 640u * 480, 1, true, 1, kMostQueuedFrames}),
     [](const ::testing::TestParamInfo<MemoryCase>& info) { return std::string(info.param.name); });

@@ -102,25 +102,22 @@ size_t FrameQueue::Fill() {
   return queued_.size() + reserved_;
 }
 
-RecordMemoryPlan PlanRecordMemory(size_t frameBytes, int processors) {
+RecordMemoryPlan PlanRecordMemory(size_t frameBytes, int processors, bool writersEncode) {
   RecordMemoryPlan plan;
   const size_t bytes = frameBytes > 0 ? frameBytes : 1;
   const size_t slots = kRecordMemoryBytes / bytes;  // frames' worth of memory
-  // Each writer holds a frame and its encoded picture: two slots, at most two thirds of them.
+  // Each writer holds a frame, and its encoded picture when it encodes one: at most a third
+  // of the slots go to writers.
   int writers = processors - 1;
   writers = writers < 1 ? 1 : (writers > 16 ? 16 : writers);
   if (static_cast<size_t>(writers) > slots / 3) writers = slots / 3 < 1 ? 1 : static_cast<int>(slots / 3);
-  const size_t writerSlots = 2 * static_cast<size_t>(writers);
+  const size_t writerSlots = (writersEncode ? 2 : 1) * static_cast<size_t>(writers);
   const size_t left = slots > writerSlots ? slots - writerSlots : 0;
-  const size_t wanted = RecordQueueFrames(frameBytes);
-  plan.queueFrames = wanted < left ? wanted : left;
+  // The queue takes the rest, at most 256 frames: its buffers are made only as frames wait,
+  // so a recording whose writers keep up holds a few, and one whose writers fall behind for
+  // a while has all of it to wait in.
+  plan.queueFrames = left < kMostQueuedFrames ? left : kMostQueuedFrames;
   if (plan.queueFrames < 1) plan.queueFrames = 1;
   plan.writers = writers;
   return plan;
-}
-
-size_t RecordQueueFrames(size_t frameBytes) {
-  constexpr size_t kBudget = 128u << 20;
-  const size_t frames = frameBytes > 0 ? kBudget / frameBytes : 256;
-  return frames < 4 ? 4 : (frames > 256 ? 256 : frames);
 }

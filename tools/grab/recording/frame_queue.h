@@ -60,9 +60,8 @@ class FrameQueue {
   bool closed_ = false;
 };
 
-// How many frames of `frameBytes` the recording may hold in memory: about 128 MB, at least 4
-// and at most 256 frames.
-size_t RecordQueueFrames(size_t frameBytes);
+// The most frames the queue holds, whatever their size.
+inline constexpr size_t kMostQueuedFrames = 256;
 
 // What a recording may hold at once in a 32-bit process, beside the driver's three frame
 // buffers and the grab's two: frames waiting in the queue, and each writer's frame and its
@@ -74,7 +73,8 @@ struct RecordMemoryPlan {
   int writers = 1;
 };
 // The queue and writers for frames of `frameBytes` on `processors`: a writer per processor
-// less one (at most 16) and RecordQueueFrames, fewer of both for large frames so that the
-// queue, the writers' frames and their encoded pictures stay within kRecordMemoryBytes; at
-// least one writer and one frame in the queue.
-RecordMemoryPlan PlanRecordMemory(size_t frameBytes, int processors);
+// less one (at most 16), fewer for large frames, and the queue the memory left, at most
+// kMostQueuedFrames; so that the queue, the writers' frames and, when `writersEncode`, their
+// encoded pictures stay within kRecordMemoryBytes. At least one writer and one frame in the
+// queue. A TIFF stack's writers write the frame itself (no encoded copy).
+RecordMemoryPlan PlanRecordMemory(size_t frameBytes, int processors, bool writersEncode = true);

@@ -38,13 +38,18 @@ bool TiffStack::WritePage(int64_t index, const FrameImage& image, std::string* e
   OutputFile* file = FileFor(index / pagesPerFile_, error);
   if (file == nullptr) return false;
   const uint64_t at = PageAt(index);
-  std::vector<uint8_t> page = TiffPageDirectory(image, static_cast<uint32_t>(at));
-  const size_t directory = page.size();
+  const std::vector<uint8_t> directory = TiffPageDirectory(image, static_cast<uint32_t>(at));
   const size_t pixels = FrameImageBytes(image);
-  // The directory and the pixels in one write, the pad byte included.
-  page.resize(pageBytes_, 0);
-  std::copy(image.pixels, image.pixels + pixels, page.begin() + static_cast<std::ptrdiff_t>(directory));
-  return file->WriteAtOffset(at, page.data(), page.size(), error);
+  // The pixels straight from the frame, behind the directory: a page of a large frame is not
+  // copied into a page-sized buffer first (one more frame in memory for each writer, and a
+  // fresh allocation the system fills with zeros for every page).
+  if (!file->WriteAtOffset(at, directory.data(), directory.size(), error) ||
+      !file->WriteAtOffset(at + directory.size(), image.pixels, pixels, error)) {
+    return false;
+  }
+  const size_t pad = pageBytes_ - directory.size() - pixels;
+  static const uint8_t kZero[2] = {0, 0};
+  return pad == 0 || file->WriteAtOffset(at + directory.size() + pixels, kZero, pad, error);
 }
 
 bool TiffStack::LinkPage(int64_t index, std::string* error) {
