@@ -285,6 +285,7 @@ bool RestartChannel() {
     // As in CloseDriver: a worker ends only through the loader lock, so under it they sleep on.
     if (!ThisThreadHoldsTheLoaderLock()) StopCopyWorkers();
     LogLine("Restart Failed");
+    HoldLineLockOpen(false);
     g_driver.open = 0;
     g_driver.lastError = VQ_ERROR_OPEN_FAILED;  // after the release, as for a failed OpenDriver
     // The host holds its own reference while it runs the dialog: this one is not the last.
@@ -399,6 +400,7 @@ int32_t OpenDriverLocked() {
   // loader lock no thread can start until this call has returned, so none is started there and
   // the reads of this open are made on the calling thread alone.
   if (!ThisThreadHoldsTheLoaderLock()) StartCopyWorkers(CopyWorkersForThisProcess());
+  HoldLineLockOpen(true);
   g_driver.open = 1;
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "log/log_format.h"
@@ -41,6 +42,12 @@ struct LogState {
   // Lines of this run written without the cross-process lock, its wait having run out; the
   // close's log counts them. g_logLock.
   int32_t unlockedLines = 0;
+  // While the driver is open the lock file stays open between lines (HoldLineLockOpen): its
+  // handle and the full path it was opened by, or null (so the record is still set up before
+  // any code runs). g_logLock.
+  bool keepLockOpen = false;
+  HANDLE lockFile = nullptr;
+  char lockPath[MAX_PATH + 8] = {};
 };
 
 LogState g_log;
@@ -57,15 +64,45 @@ const char* LogFilePathLocked() {
 
 // The lock shared with other processes that log into the same folder: the first byte of the
 // lock file beside the log, waited for at most kCrossProcessWaitMs. Expects g_logLock held.
+// The lock file held open between lines, closed; expects g_logLock held.
+void CloseHeldLockFileLocked() {
+  if (g_log.lockFile != nullptr) CloseHandle(g_log.lockFile);
+  g_log.lockFile = nullptr;
+  g_log.lockPath[0] = '\0';
+}
+
+// The lock shared with other processes that log into the same folder: the first byte of the
+// lock file beside the log, waited for at most kCrossProcessWaitMs. Expects g_logLock held.
+// While the driver is open the file stays open from one line to the next (opening and closing
+// it took two of a line's seven calls into the system, each a round trip to the Wine server),
+// reopened when the log's folder is another; otherwise each line opens and closes it. It is
+// the byte's lock, taken and released for every line and every start of a log, that orders
+// them against other processes, not the open file.
 class FolderLock {
  public:
   FolderLock() {
     char path[MAX_PATH + sizeof kLockFileSuffix];
     const int length = std::snprintf(path, sizeof path, "%s%s", LogFilePathLocked(), kLockFileSuffix);
     if (length <= 0 || static_cast<size_t>(length) >= sizeof path) return;
-    file_ = CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (g_log.keepLockOpen) {
+      char full[sizeof g_log.lockPath];
+      const DWORD fullLength = GetFullPathNameA(path, sizeof full, full, nullptr);
+      if (fullLength > 0 && fullLength < sizeof full) {
+        if (g_log.lockFile == nullptr || std::strcmp(full, g_log.lockPath) != 0) {
+          CloseHeldLockFileLocked();
+          const HANDLE opened = Open(full);
+          if (opened != INVALID_HANDLE_VALUE) {
+            g_log.lockFile = opened;
+            std::memcpy(g_log.lockPath, full, fullLength + 1);
+          }
+        }
+        if (g_log.lockFile != nullptr) {
+          file_ = g_log.lockFile;
+          held_ = true;
+        }
+      }
+    }
+    if (file_ == INVALID_HANDLE_VALUE) file_ = Open(path);
     if (file_ == INVALID_HANDLE_VALUE) return;
     // Timed with the performance counter: the tick count may step by 16 ms, past the bound.
     LARGE_INTEGER frequency, start, now;
@@ -90,14 +127,20 @@ class FolderLock {
       OVERLAPPED at{};
       UnlockFileEx(file_, 0, 1, 0, &at);
     }
-    CloseHandle(file_);
+    if (!held_) CloseHandle(file_);
   }
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
   bool locked() const { return locked_; }
 
  private:
+  static HANDLE Open(const char* path) {
+    return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+
   HANDLE file_ = INVALID_HANDLE_VALUE;
+  bool held_ = false;  // g_log.lockFile, left open
   bool locked_ = false;
 };
 
@@ -222,8 +265,15 @@ void LogLine(const char* text) {
 
 void CloseLog() {
   std::lock_guard hold(g_logLock);
-  if (!LoggingOn() || !g_log.started) return;
-  CloseLogLocked();
+  if (LoggingOn() && g_log.started) CloseLogLocked();
+  g_log.keepLockOpen = false;
+  CloseHeldLockFileLocked();
+}
+
+void HoldLineLockOpen(bool hold) {
+  std::lock_guard lock(g_logLock);
+  g_log.keepLockOpen = hold;
+  if (!hold) CloseHeldLockFileLocked();
 }
 
 void LogMessage(const char* format, ...) {
