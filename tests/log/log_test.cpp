@@ -169,6 +169,58 @@ TEST_F(LogRun, StartOfALogWaitsForTheLockOfOtherProcessesLines) {
   EXPECT_TRUE(FileExists(LogPath() + ".lock")) << "the lock file outlives the log";
 }
 
+// While the driver is open the lock file stays open between lines. The byte's lock is still
+// taken for every line, so another process's hold still orders them, and the file is let go
+// when the log closes or its folder changes: under Wine a file deleted while open stays until
+// its last handle closes, and keeps its folder from being removed.
+class LogRunLockFileHeld : public LogRun {
+ protected:
+  void SetUp() override {
+    LogRun::SetUp();
+    HoldLineLockOpen(true);
+  }
+  void TearDown() override {
+    HoldLineLockOpen(false);
+    LogRun::TearDown();
+  }
+};
+
+TEST_F(LogRunLockFileHeld, LinesStillWaitForAnotherProcessesLock) {
+  StartLog();
+  LogLine("before");  // the lock file is open from here
+  const auto took = TimeWhileLockHeld(LogPath(), 20, [] { LogLine("after the other process"); });
+  EXPECT_GE(took.count(), 10) << "the line did not wait for the lock";
+  const auto bounded = TimeWhileLockHeld(LogPath(), 1000, [] { LogLine("without the lock"); });
+  EXPECT_GE(bounded.count(), 40) << "the line did not wait for the lock at all";
+  EXPECT_LT(bounded.count(), 1000) << "the line waited as long as the lock was held";
+  CloseLog();
+  EXPECT_EQ(Messages(), (Lines{"Log Open", "before", "after the other process", "without the lock",
+                               "Log Lines Unlocked 1", "Log Close"}));
+}
+
+TEST_F(LogRunLockFileHeld, TheLockFileIsLetGoWhenTheLogCloses) {
+  LogLine("a line");
+  CloseLog();
+  const std::string lock = LogPath() + ".lock";
+  ASSERT_TRUE(FileExists(lock));
+  ASSERT_TRUE(DeleteFileA(lock.c_str()));
+  EXPECT_FALSE(FileExists(lock)) << "the lock file is still open after the close";
+}
+
+TEST_F(LogRunLockFileHeld, AnotherFolderGetsItsOwnLockFileAndTheFirstIsLetGo) {
+  LogLine("in the first folder");
+  TempFolder second;
+  {
+    CurrentDirectory moved(second.path());
+    LogLine("in the second folder");
+    EXPECT_TRUE(FileExists(second / (std::string(kLog) + ".lock")));
+    const std::string first = LogPath() + ".lock";
+    ASSERT_TRUE(DeleteFileA(first.c_str()));
+    EXPECT_FALSE(FileExists(first)) << "the first folder's lock file is still open";
+    HoldLineLockOpen(false);  // the second folder's, before it is removed
+  }
+}
+
 TEST_F(LogRun, StartingAStartedLogAppendsAnotherLogOpen) {
   StartLog();
   LogLine("McCreateNm -3");
