@@ -48,6 +48,11 @@ TEST_P(GrabOptionsTest, ParsesOrRefuses) {
   EXPECT_EQ(DescribeOptions(options), DescribeOptions(c.expected));
 }
 
+// One name at the most Windows stores (255 characters), and one past it, in a folder.
+const std::string kLongestName = "shots\\" + std::string(251, 'n') + ".png";
+const std::string kNameTooLong = "shots\\" + std::string(252, 'n') + ".png";
+const std::string kFolderTooLong = std::string(256, 'f') + "\\run.csv";
+
 NumberedName RecordName(const char* prefix, const char* suffix, int32_t width) {
   NumberedName name;
   name.prefix = prefix;
@@ -203,6 +208,14 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"RecordIntoConsoleInput", {"--record", "CONIN$/f%d.png"}, "\"CONIN$\" is the name of a device",
                     GrabOptions()},
         OptionsCase{"OutConsoleOutput", {"--out", "conout$.png"}, "is the name of a device", GrabOptions()},
+        OptionsCase{"OutNameAtTheLongest", {"--out", kLongestName.c_str()}, nullptr, With([](GrabOptions* o) {
+                      o->out = kLongestName;
+                      o->outFormat = ImageFormat::kPng;
+                    })},
+        OptionsCase{"OutNameTooLong", {"--out", kNameTooLong.c_str()},
+                    "is 256 characters long; Windows takes at most 255 in one name", GrabOptions()},
+        OptionsCase{"StatsFolderTooLong", {"--stats", kFolderTooLong.c_str()},
+                    "\"ffffffffffffffffffffffff...\" is 256 characters long", GrabOptions()},
         OptionsCase{"OutComWithTwoDigitsIsAFile", {"--out", "COM10.png"}, nullptr, With([](GrabOptions* o) {
                       o->out = "COM10.png";
                       o->outFormat = ImageFormat::kPng;

@@ -10,6 +10,7 @@ set(VQ_GRAB_CORE_SOURCES
   files/numbered_name.cpp
   files/output_file.cpp
   files/reserved_names.cpp
+  files/system_path.cpp
   files/system_error.cpp
   files/whole_file.cpp
   live/display_pixels.cpp

@@ -13,7 +13,7 @@
     "for `--live` or `--config`, no memory for a frame, an unusable geometry")                                       \
   X(kExitBadArguments, 2,                                                                                            \
     "bad arguments (the message names the argument), a picture name Windows keeps for a device (`NUL.png`, "         \
-    "`COM1.bmp`) or a `:` that is not a drive's")                                                                    \
+    "`COM1.bmp`), a `:` that is not a drive's, or a folder or file name over 255 characters")                        \
   X(kExitDllNotLoaded, 3,                                                                                            \
     "the driver DLL cannot be loaded, with the system's reason (`cannot load the driver PATH (error 126: Module "    \
     "not found)`)")                                                                                                  \

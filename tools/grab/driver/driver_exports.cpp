@@ -10,9 +10,11 @@ std::wstring DefaultDriverPath() {
 }
 
 std::string FullPath(const std::string& path) {
-  char full[MAX_PATH] = {};
-  const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-  return length > 0 && length < MAX_PATH ? std::string(full, length) : path;
+  std::string full(32768, '\0');  // past MAX_PATH too: a recording's folder may be that deep
+  const DWORD length = GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length == 0 || length >= full.size()) return path;
+  full.resize(length);
+  return full;
 }
 
 std::string CurrentFolder() {

@@ -1,6 +1,7 @@
 #include "files/output_file.h"
 
 #include "files/system_error.h"
+#include "files/system_path.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -17,7 +18,7 @@
 bool OutputFile::Create(const std::string& path, std::string* error, const std::string& shownAs) {
   path_ = shownAs.empty() ? path : shownAs;
   size_ = 0;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+  HANDLE file = CreateFileW(SystemPathW(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();

@@ -7,6 +7,9 @@
 
 namespace {
 
+// The longest name of one file or folder Windows (and most other systems) can store.
+constexpr size_t kLongestName = 255;
+
 bool IsDeviceName(std::string_view part) {
   // The name up to its first dot, without trailing spaces: "nul.png", "COM1 .bmp".
   std::string stem(part.substr(0, part.find('.')));
@@ -37,6 +40,13 @@ bool CheckFileName(std::string_view path, std::string* error) {
     size_t end = path.find_first_of("/\\", at);
     if (end == std::string_view::npos) end = path.size();
     const std::string_view part = path.substr(at, end - at);
+    if (part.size() > kLongestName) {
+      char text[160];
+      std::snprintf(text, sizeof text, "\"%.24s...\" is %zu characters long; Windows takes at most %zu in one name",
+                    part.data(), part.size(), kLongestName);
+      *error = text;
+      return false;
+    }
     if (IsDeviceName(part)) {
       // Through snprintf: GCC 12 warns of a false overlap in the string concatenation.
       char text[128];

@@ -23,6 +23,11 @@ bool WritePartFile(const std::string& path, const std::vector<uint8_t>& bytes, s
 bool CommitPartFile(const std::string& path, std::string* error);
 void DiscardPartFile(const std::string& path);
 
+// Whether `path` can take a file: an existing one is opened for writing (and left as it was),
+// a new one created and removed again. False with "cannot create PATH: its folder does not
+// exist" or "cannot write PATH: reason".
+bool CheckTargetFile(const std::string& path, std::string* error);
+
 // Creates `folder` (with a trailing separator or not) and any missing folders above it, then
 // checks that a file can be created in it. An empty folder means the current one.
 bool PrepareFolder(const std::string& folder, std::string* error);

@@ -188,23 +188,5 @@ bool WriteImageFile(const std::string& path, const FrameImage& image, std::strin
 bool CheckImageTarget(const std::string& path, const FrameImage& layout, std::string* error) {
   error->clear();
   if (!FormatFitsFrame(layout, ImageFormatFromPath(path), error)) return false;
-  if (std::FILE* existing = std::fopen(path.c_str(), "rb")) {
-    std::fclose(existing);
-    // Opened for update, not truncated: the earlier picture stays until the new one is written.
-    std::FILE* file = std::fopen(path.c_str(), "r+b");
-    if (file == nullptr) {
-      *error = OpenFailure(path, false);
-      return false;
-    }
-    std::fclose(file);
-    return true;
-  }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    *error = OpenFailure(path, true);
-    return false;
-  }
-  std::fclose(file);
-  std::remove(path.c_str());
-  return true;
+  return CheckTargetFile(path, error);
 }

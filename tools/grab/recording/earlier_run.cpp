@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "files/output_file.h"
+#include "files/system_path.h"
 
 namespace {
 
@@ -33,34 +32,26 @@ bool IsNumbered(std::string_view file, std::string_view prefix, std::string_view
   return !number.empty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool Exists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
-}
-
 }  // namespace
 
 std::vector<std::string> FilesOfEarlierRun(const NumberedName& name, const std::string& stack, const std::string& csv) {
   std::vector<std::string> found;
-  if (!stack.empty() && Exists(stack)) found.push_back(stack);
+  if (!stack.empty() && IsFileThere(stack)) found.push_back(stack);
   const std::string folder = NumberedFolder(name);
   const std::string prefix = name.prefix.substr(folder.size());
-  std::error_code error;
   std::vector<std::string> numbered;
-  for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end;
-       it.increment(error)) {
-    const std::string file = it->path().filename().string();
-    if (it->is_regular_file(error) && IsNumbered(file, prefix, name.suffix)) numbered.push_back(folder + file);
+  for (const std::string& file : FileNamesIn(folder)) {
+    if (IsNumbered(file, prefix, name.suffix)) numbered.push_back(folder + file);
   }
   std::sort(numbered.begin(), numbered.end());
   found.insert(found.end(), numbered.begin(), numbered.end());
-  if (!csv.empty() && Exists(csv)) found.push_back(csv);
+  if (!csv.empty() && IsFileThere(csv)) found.push_back(csv);
   return found;
 }
 
 bool RemoveFiles(const std::vector<std::string>& files, std::string* error) {
   for (const std::string& file : files) {
-    if (std::remove(file.c_str()) != 0) {
+    if (!RemoveFile(file)) {
       *error = "cannot remove " + file + ": " + LastSystemError();
       return false;
     }

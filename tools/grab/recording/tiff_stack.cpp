@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "files/system_path.h"
+
 TiffStack::TiffStack(const std::string& first, const NumberedName& following, const FrameImage& layout,
                      uint64_t limitBytes)
     : first_(first),
@@ -85,7 +87,7 @@ bool TiffStack::Close(std::string* error) {
     }
     if (index > lastFile) {
       const std::string name = FileName(index);
-      if (std::remove(name.c_str()) == 0) removed_ += (removed_.empty() ? "" : ", ") + name;
+      if (RemoveFile(name)) removed_ += (removed_.empty() ? "" : ", ") + name;
     }
   }
   files_.clear();
