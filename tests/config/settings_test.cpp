@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,69 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveCase{"two", "two.cam", 2, "2.000000"},
                       SaveCase{"negative", "neg.cam", -1, "-1.000000"},
                       SaveCase{"255_characters", std::string(255, 'e'), 1, "1.000000"}));
+
+// A save into a file that holds more than the two keys: only the two values change, in the
+// first [Settings] section and in the file's own encoding; a missing key goes at the end of that
+// section, a missing section at the end of the file; every other line stays as it was.
+struct SaveIntoCase {
+  const char* name;
+  std::string before;  // the file's bytes when read and when saved
+  std::string after;
+};
+
+void PrintTo(const SaveIntoCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingsSaveInto : public SettingsFile, public ::testing::WithParamInterface<SaveIntoCase> {};
+
+TEST_P(SettingsSaveInto, ChangesOnlyTheTwoValues) {
+  const SaveIntoCase& c = GetParam();
+  ASSERT_TRUE(WriteWholeFile(IniPath(), c.before));
+  LoadSettings();
+  std::strcpy(g_cameraFile, "new.cam");
+  SetLoggingFlag(0);
+  SaveSettings();
+  EXPECT_EQ(ReadWholeFile(IniPath()), c.after);
+}
+
+// UTF-16 (little-endian, with its mark) of an ASCII text.
+std::string Utf16(const std::string& text) {
+  std::string bytes = "\xFF\xFE";
+  for (char ch : text) {
+    bytes += ch;
+    bytes += '\0';
+  }
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsSaveInto,
+    ::testing::Values(
+        SaveIntoCase{"other_sections",
+                     "[Before]\r\nLogging=1\r\n[Settings]\r\nCamera File=old.cam\r\nLogging=1\r\n[After]\r\nCamera File=x\r\n",
+                     "[Before]\r\nLogging=1\r\n[Settings]\r\nCamera File=new.cam\r\nLogging=0.000000\r\n[After]\r\nCamera File=x\r\n"},
+        SaveIntoCase{"second_settings_section_untouched",
+                     "[Settings]\r\nCamera File=old.cam\r\nLogging=1\r\n[settings]\r\nLogging=5\r\n",
+                     "[Settings]\r\nCamera File=new.cam\r\nLogging=0.000000\r\n[settings]\r\nLogging=5\r\n"},
+        SaveIntoCase{"key_missing_before_another_section",
+                     "[Settings]\r\nCamera File=old.cam\r\n\r\n[After]\r\nx=1\r\n",
+                     "[Settings]\r\nCamera File=new.cam\r\nLogging=0.000000\r\n\r\n[After]\r\nx=1\r\n"},
+        SaveIntoCase{"no_section",
+                     "[Other]\r\nx=1\r\n",
+                     "[Other]\r\nx=1\r\n[Settings]\r\nCamera File=new.cam\r\nLogging=0.000000\r\n"},
+        SaveIntoCase{"no_last_line_end",
+                     "[Settings]\r\nCamera File=old.cam",
+                     "[Settings]\r\nCamera File=new.cam\r\nLogging=0.000000\r\n"},
+        SaveIntoCase{"case_blanks_comments_and_a_repeated_key",
+                     "; mine\r\n[ settings ]\r\n  camera file = old.cam\r\n; Logging=1\r\nLOGGING=1\r\nLogging=3\r\n",
+                     "; mine\r\n[ settings ]\r\n  camera file =new.cam\r\n; Logging=1\r\nLOGGING=0.000000\r\nLogging=3\r\n"},
+        SaveIntoCase{"utf8_with_its_mark",
+                     "\xEF\xBB\xBF[Settings]\r\nCamera File=old.cam\r\nLogging=1\r\n",
+                     "\xEF\xBB\xBF[Settings]\r\nCamera File=new.cam\r\nLogging=0.000000\r\n"},
+        SaveIntoCase{"utf16_with_its_mark",
+                     Utf16("[Settings]\r\nCamera File=old.cam\r\nLogging=1\r\n"),
+                     Utf16("[Settings]\r\nCamera File=new.cam\r\nLogging=0.000000\r\n")},
+        SaveIntoCase{"empty_file", "", "[Settings]\r\nCamera File=new.cam\r\nLogging=0.000000\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsFile, SaveBeforeAnyPathBuildsItFromTheDriverModule) {
   g_settings = SettingsContext{};
