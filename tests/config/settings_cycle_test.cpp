@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 #include <ostream>
@@ -13,10 +14,12 @@
 #include <vector>
 
 #include "board_library.h"
+#include "dialog_user.h"
 #include "driver_library.h"
 #include "line_match.h"
 #include "log_file.h"
 #include "settings_file.h"
+#include "time_limit.h"
 #include "vorquill.h"
 
 namespace {
@@ -202,69 +205,228 @@ TEST_F(SettingsCycle, FailedSaveIsLoggedWithTheErrorAndThePath) {
   EXPECT_EQ(std::count(close.begin(), close.end(), failure), 1) << ::testing::PrintToString(close);
 }
 
-// Another program rewrites the settings file over and over while two driver processes (this
-// one and hostile_host.exe) open and close, as a profile writer does: emptied first, then
-// written whole. A read that lands in between must neither turn logging on for that run (the
-// file says 0 throughout) nor have a close write a default back.
-TEST_F(SettingsCycle, AnOutsideRewriteNeverTurnsIntoLoggingOrAWrittenDefault) {
-  const std::string text = "[Settings]\r\nCamera File=Mono8_640x480.cam\r\nLogging=0\r\n";
-  ASSERT_TRUE(WriteWholeFile(IniPath(), text));
-  std::atomic<bool> stop{false};
-  std::atomic<int> rewrites{0}, sawOne{0};
-  std::thread writer([&] {
-    while (!stop.load()) {
-      if (ReadWholeFile(IniPath()).find("Logging=1") != std::string::npos) ++sawOne;
-      HANDLE file = CreateFileA(IniPath().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (file != INVALID_HANDLE_VALUE) {
-        Sleep(1);  // empty meanwhile
-        DWORD written = 0;
-        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-        CloseHandle(file);
-        ++rewrites;
-      }
-      Sleep(3);
-    }
-  });
-  const char* stress = std::getenv("VQ_STRESS_CYCLES");
-  const int cycles = stress != nullptr && std::atoi(stress) > 0 ? 300 : 100;
-  char self[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, self, MAX_PATH);
-  const std::string selfPath = self;
-  std::string command = "\"";
-  command += selfPath.substr(0, selfPath.find_last_of("\\/") + 1);
-  command += "hostile_host.exe\" cycles \"";
-  command += driver_.path();
-  command += "\" ";
-  command += std::to_string(cycles);
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION other{};
-  ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                             &startup, &other));
-  int opened = 0;
-  for (int i = 0; i < cycles; ++i) {
-    if (driver_->OpenDriver() == 0) ++opened;
-    driver_->CloseDriver();
-  }
-  const DWORD otherEnded = WaitForSingleObject(other.hProcess, 120000);
-  if (otherEnded != WAIT_OBJECT_0) TerminateProcess(other.hProcess, 99);
-  DWORD otherCode = 0;
-  GetExitCodeProcess(other.hProcess, &otherCode);
-  CloseHandle(other.hThread);
-  CloseHandle(other.hProcess);
-  stop = true;
-  writer.join();
-  EXPECT_EQ(otherEnded, WAIT_OBJECT_0) << "the other driver process hung";
-  EXPECT_EQ(otherCode, 0u) << "the other driver process failed an open";
-  EXPECT_EQ(opened, cycles);
-  EXPECT_GT(rewrites.load(), 10) << "the writer hardly ran";
-  EXPECT_EQ(sawOne.load(), 0) << "a close wrote logging on";
-  EXPECT_EQ(GetFileAttributesA((folder_ / VQ_LOG_FILE_NAME).c_str()), INVALID_FILE_ATTRIBUTES)
-      << "a run read logging as on and wrote a log:\n"
-      << ReadWholeFile(folder_ / VQ_LOG_FILE_NAME).substr(0, 600);
-  const std::string logging = Stored("Logging");
-  EXPECT_TRUE(logging == "0" || logging == "0.000000") << logging;
+// Two driver processes (this one and hostile_host.exe) share the settings file, opening and
+// closing over and over; every 30th open of each runs the configuration dialog, whose user only
+// types the other camera file and presses OK. Meanwhile another program rewrites the file with
+// logging off, in one of two ways (a row each). A read that lands in a rewrite must neither turn
+// logging on for that run (the dialog would show it and its OK write it) nor have a close write
+// a default back, and no write of a driver may double a key or garble a line.
+constexpr char kCameraA[] = "Mono8_640x480.cam";
+constexpr char kCameraB[] = "A202k_P48SC.cam";
+constexpr int kOkEvery = 30;
+
+struct OutsideWriterCase {
+  const char* name;
+  std::vector<std::string> texts;  // each a whole file, written in turn
+  // false: emptied, then written through the same handle, as a profile writer does; true: saved
+  // as an editor does, a new file moved over the old.
+  bool replaces;
+};
+
+void PrintTo(const OutsideWriterCase& c, std::ostream* os) { *os << c.name; }
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
+
+std::string Lower(std::string text) {
+  for (char& ch : text) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+  return text;
+}
+
+// What is wrong with a settings file that only the drivers of this test and the writer's texts
+// ever wrote; empty when nothing. A key may be missing (a rewrite was under way), but no section
+// or key may come twice, no value be other than one of those written, no other line appear, and
+// the writer's other section stay as it wrote it.
+std::string FileFault(const std::string& text) {
+  std::string section;
+  int settingsSections = 0, cameraKeys = 0, loggingKeys = 0;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = Trimmed(text.substr(start, end - start));
+    start = end + 1;
+    if (line.empty() || line[0] == ';') continue;
+    if (line.front() == '[' && line.back() == ']') {
+      section = Lower(Trimmed(line.substr(1, line.size() - 2)));
+      if (section == "settings" && ++settingsSections > 1) return "a second [Settings]";
+      continue;
+    }
+    if (section == "other") {
+      if (line != "Logging=1") return "the other section's line changed: " + line;
+      continue;
+    }
+    const size_t equals = line.find('=');
+    if (section != "settings" || equals == std::string::npos) return "a line of no key: " + line;
+    const std::string key = Lower(Trimmed(line.substr(0, equals)));
+    std::string value = Trimmed(line.substr(equals + 1));
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (key == "camera file") {
+      if (++cameraKeys > 1) return "Camera File twice";
+      if (value != kCameraA && value != kCameraB) return "Camera File garbled: " + value;
+    } else if (key == "logging") {
+      if (++loggingKeys > 1) return "Logging twice";
+      if (value != "0" && value != "0.000000") return "Logging written as " + value;
+    } else {
+      return "a key nobody wrote: " + line;
+    }
+  }
+  return "";
+}
+
+// The file as a writer left it: read while no program has it open for writing (waited for up to
+// 1 s), since a read beside a write in progress sees that write half done. False when no writer
+// let go in that time.
+bool ReadBetweenWrites(const std::string& path, std::string* text) {
+  text->clear();
+  for (const DWORD start = GetTickCount(); GetTickCount() - start < 1000; Sleep(1)) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_NOT_FOUND) return true;  // between an editor's two steps
+      continue;
+    }
+    char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) text->append(chunk, got);
+    CloseHandle(file);
+    return true;
+  }
+  return false;
+}
+
+bool Rewrite(const std::string& path, const std::string& text, bool replaces) {
+  if (replaces) {
+    const std::string fresh = path + ".new";
+    if (!WriteWholeFile(fresh, text)) return false;
+    if (MoveFileExA(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    DeleteFileA(fresh.c_str());
+    return false;
+  }
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  Sleep(1);  // empty meanwhile
+  // Written whole from the start and ended there, so that a write of another program in the
+  // pause leaves nothing of its own behind this text.
+  DWORD written = 0;
+  const BOOL wrote = SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0 &&
+                     WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+                     SetEndOfFile(file);
+  CloseHandle(file);
+  return wrote && written == text.size();
+}
+
+class ReliabilitySharedSettings : public SettingsCycle, public ::testing::WithParamInterface<OutsideWriterCase> {
+ protected:
+  // The user of this process's dialog: only the camera file changes.
+  void PressOkWithTheOtherCamera(int* shownOn) {
+    const DialogRun run = RunConfigDialog(driver_->ShowConfigForm, nullptr, [&](HWND dialog) {
+      if (IsChecked(dialog, kLogOnBox)) ++*shownOn;
+      const std::string shown = ControlText(dialog, kCameraFileText);
+      SetControlText(dialog, kCameraFileText, shown == kCameraA ? kCameraB : kCameraA);
+      Click(dialog, IDOK);
+    });
+    EXPECT_TRUE(run.appeared);
+    EXPECT_EQ(run.result, 1);
+  }
+
+  PROCESS_INFORMATION StartOtherProcess(int cycles) {
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    const std::string selfPath = self;
+    std::string command = "\"";
+    command += selfPath.substr(0, selfPath.find_last_of("\\/") + 1);
+    command += "hostile_host.exe\" cycles \"";
+    command += driver_.path();
+    command += "\" " + std::to_string(cycles) + " " + std::to_string(kOkEvery) + " " + kCameraA + " " +
+               kCameraB;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION other{};
+    EXPECT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &other));
+    return other;
+  }
+};
+
+// 300 cycles of each process in each of 5 runs; 20 runs under ./run stress (VQ_STRESS_CYCLES),
+// which the suite's name puts it among.
+TEST_P(ReliabilitySharedSettings, LoggingStaysAsChosenAndNoKeyIsDoubledOrGarbled) {
+  const OutsideWriterCase& c = GetParam();
+  const char* stressCycles = std::getenv("VQ_STRESS_CYCLES");
+  const bool stress = stressCycles != nullptr && std::atoi(stressCycles) > 0;
+  const int runs = stress ? 20 : 5, cycles = 300;
+  Watchdog watchdog;
+  for (int run = 0; run < runs; ++run) {
+    SCOPED_TRACE(::testing::Message() << "run " << run);
+    ASSERT_TRUE(WriteSettingsFile(IniPath(), kCameraA, "0"));
+    std::atomic<bool> stop{false};
+    std::atomic<int> rewrites{0}, looks{0};
+    std::string firstFault;  // the writer's, read after it has been joined
+    std::thread writer([&] {
+      for (size_t turn = 0; !stop.load(); ++turn) {
+        std::string before;
+        if (ReadBetweenWrites(IniPath(), &before)) ++looks;
+        if (firstFault.empty()) {
+          const std::string fault = FileFault(before);
+          if (!fault.empty()) firstFault = fault + ", in:\n" + before;
+        }
+        if (Rewrite(IniPath(), c.texts[turn % c.texts.size()], c.replaces)) ++rewrites;
+        Sleep(3);
+      }
+    });
+    watchdog.Arm(std::chrono::minutes(3), "the cycles beside another driver process");
+    PROCESS_INFORMATION other = StartOtherProcess(cycles);
+    int opened = 0, shownOn = 0;
+    for (int i = 0; i < cycles; ++i) {
+      if (driver_->OpenDriver() == 0) ++opened;
+      if (i % kOkEvery == kOkEvery - 1) PressOkWithTheOtherCamera(&shownOn);
+      driver_->CloseDriver();
+    }
+    const DWORD otherEnded = other.hProcess != nullptr ? WaitForSingleObject(other.hProcess, 120000) : WAIT_FAILED;
+    if (otherEnded != WAIT_OBJECT_0 && other.hProcess != nullptr) TerminateProcess(other.hProcess, 99);
+    DWORD otherCode = 0;
+    GetExitCodeProcess(other.hProcess, &otherCode);
+    CloseHandle(other.hThread);
+    CloseHandle(other.hProcess);
+    watchdog.Disarm();
+    stop = true;
+    writer.join();
+    EXPECT_EQ(otherEnded, WAIT_OBJECT_0) << "the other driver process hung";
+    EXPECT_EQ(otherCode, 0u) << "the other driver process failed (its line on stderr says how)";
+    EXPECT_EQ(opened, cycles);
+    EXPECT_EQ(shownOn, 0) << "a dialog of this process showed logging on, which nobody chose";
+    EXPECT_GT(rewrites.load(), 10) << "the writer hardly ran";
+    EXPECT_GT(looks.load(), 10) << "the writer hardly found the file between writes";
+    EXPECT_EQ(firstFault, "");
+    std::string last;
+    EXPECT_TRUE(ReadBetweenWrites(IniPath(), &last));
+    EXPECT_EQ(FileFault(last), "") << last;
+    EXPECT_EQ(GetFileAttributesA((folder_ / VQ_LOG_FILE_NAME).c_str()), INVALID_FILE_ATTRIBUTES)
+        << "a run read logging as on and wrote a log:\n"
+        << ReadWholeFile(folder_ / VQ_LOG_FILE_NAME).substr(0, 600);
+    const std::string logging = Stored("Logging");
+    EXPECT_TRUE(logging == "0" || logging == "0.000000") << logging;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, ReliabilitySharedSettings,
+    ::testing::Values(
+        OutsideWriterCase{"ProfileRewrite", {"[Settings]\r\nCamera File=Mono8_640x480.cam\r\nLogging=0\r\n"}, false},
+        // Hand edits, saved as an editor saves: keys in the other order, other case and blanks,
+        // a comment, quotes, another section that says 1, and the other camera file.
+        OutsideWriterCase{"HandEdits",
+                          {"[Settings]\r\nLogging=0\r\nCamera File=A202k_P48SC.cam\r\n",
+                           "; the grabber's settings\r\n[settings]\r\n  camera file = Mono8_640x480.cam\r\n"
+                           "logging = 0\r\n\r\n",
+                           "[Other]\r\nLogging=1\r\n[Settings]\r\nCamera File=\"Mono8_640x480.cam\"\r\n"
+                           "Logging=0.000000\r\n"},
+                          true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

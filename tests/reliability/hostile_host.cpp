@@ -10,7 +10,10 @@
 //                 open loads the board's library, each close unloads it) while the plug-in's
 //                 process attach asks and reads: neither may wait for the other for ever
 //   cycles        the host opens and closes the driver PLUGIN times (a count here) and
-//                 exits 0 when every open succeeded
+//                 exits 0 when every open succeeded. With EVERY (a count) after it, each
+//                 EVERY-th open also runs the configuration dialog, whose user only types the
+//                 other of the camera files named after EVERY and presses OK; the host fails
+//                 when a dialog showed logging on (nobody chose it) or did not end in OK.
 //   exit-reading  the host opens, a thread of its own loops ReadFrame, and the host calls
 //                 ExitProcess(7) with the driver open; with PLUGIN "-" no plug-in is loaded,
 //                 otherwise the plug-in's process detach calls CloseDriver. EVENT (an
@@ -24,8 +27,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "dialog_user.h"
 #include "vorquill_loader.h"
 
 namespace {
@@ -150,8 +155,20 @@ int main(int argc, char** argv) {
   }
   if (std::strcmp(which, "cycles") == 0) {
     const int count = std::atoi(argv[3]);
+    const int every = argc > 4 ? std::atoi(argv[4]) : 0;
     for (int i = 0; i < count; ++i) {
       if (g_driver.OpenDriver() != 0) return Fail(13, "OpenDriver");
+      if (every > 0 && argc > 6 && i % every == every - 1) {
+        bool logOn = false;
+        const DialogRun run = RunConfigDialog(g_driver.ShowConfigForm, nullptr, [&](HWND dialog) {
+          logOn = IsChecked(dialog, kLogOnBox);
+          const std::string shown = ControlText(dialog, kCameraFileText);
+          SetControlText(dialog, kCameraFileText, shown == argv[5] ? argv[6] : argv[5]);
+          Click(dialog, IDOK);
+        });
+        if (!run.appeared || run.result != 1) return Fail(17, "the dialog did not end in OK");
+        if (logOn) return Fail(18, "the dialog showed logging on, which nobody chose");
+      }
       g_driver.CloseDriver();
     }
     return 0;
