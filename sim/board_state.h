@@ -85,6 +85,10 @@ struct BoardOptions {
   int32_t failAddressReads = 0;           // the next N frames' 0x80000 reads fail
   int32_t strangeSignals = 0;             // 1: codes of no meaning around each frame
   int32_t stopAnsweringAfter = -1;        // -1 off; else no answer once N more frames came
+  // 1: McStopAcq returns once the frame thread has left its loop (no callback can come any
+  // more), without waiting for the thread itself to end, as a library whose thread ends on its
+  // own after the stop does.
+  int32_t stopWithoutJoin = 0;
 };
 
 // A buffer the board goes on writing after a failed stop, at the address it was given.
@@ -111,6 +115,7 @@ struct BoardState {
   DWORD threadId = 0;
   bool stopRequested = false;  // the frame thread ends at its next look at the record
   bool joining = false;        // someone waits for the frame thread to end
+  bool threadLeft = false;     // the frame thread has left its loop and touches nothing more
 
   std::string boardName = "SIMGRAB-01";
   std::map<uint32_t, Channel> channels;

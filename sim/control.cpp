@@ -42,6 +42,7 @@ constexpr OptionEntry kOptions[] = {
     {"FailAddressReads", &BoardOptions::failAddressReads, 0, INT32_MAX},
     {"StrangeSignals", &BoardOptions::strangeSignals, 0, 1},
     {"StopAnsweringAfter", &BoardOptions::stopAnsweringAfter, -1, INT32_MAX},
+    {"StopWithoutJoin", &BoardOptions::stopWithoutJoin, 0, 1},
 };
 
 // Off unless asked for (SimSetOption or VQ_SIM_OPTIONS): a board streaming for hours in the

@@ -267,6 +267,8 @@ DWORD WINAPI FrameThread(void* module) {
       }
       if (channel != 0) DeliverFrame(channel);
     }
+    g_board.threadLeft = true;
+    WakeAllConditionVariable(&g_board.wake);
   }
   // The thread holds its own reference to the board so that an unload while acquisition runs
   // cannot pull the code from under it.
@@ -281,6 +283,7 @@ int32_t StartFrameThread() {
     return kMcOutOfResources;
   }
   g_board.stopRequested = false;
+  g_board.threadLeft = false;
   HANDLE thread = CreateThread(nullptr, 0, FrameThread, module, 0, &g_board.threadId);
   if (thread == nullptr) {
     FreeLibrary(module);
@@ -300,9 +303,15 @@ void StopFrameThread() {
   }
   g_board.joining = true;
   HANDLE thread = g_board.thread;
-  g_board.lock.unlock();
-  WaitForSingleObject(thread, INFINITE);
-  g_board.lock.lock();
+  if (g_board.options.stopWithoutJoin != 0) {
+    // Out of its loop it only gives back its reference to the board and ends, which it may do
+    // after this call has returned (a stop under the loader lock: only after that is let go).
+    while (!g_board.threadLeft) Wait(INFINITE);
+  } else {
+    g_board.lock.unlock();
+    WaitForSingleObject(thread, INFINITE);
+    g_board.lock.lock();
+  }
   CloseHandle(thread);
   g_board.thread = nullptr;
   g_board.threadId = 0;

@@ -5,8 +5,11 @@
 //                     reads; "thread-open": its first thread attach opens the (loaded) driver;
 //                     "thread-read": its first thread attach asks for the geometry and reads;
 //                     "attach-read": its process attach asks for the geometry and reads;
-//                     "detach-close": its process detach closes the driver.
-// Each call's result and time are kept in PluginResults for the host to check.
+//                     "detach-close": its process detach closes the driver;
+//                     "thread-close": its first thread attach closes the driver.
+// Each call's result and time are kept in PluginResults for the host to check; a close's result
+// and time also go into the variable VQ_PLUGIN_CLOSED ("RESULT MS"), which outlives the
+// plug-in's unload.
 #include <windows.h>
 
 #include <cstdint>
@@ -56,6 +59,13 @@ void AskAndRead() {
   g_pluginResults.readResult = Timed([&] { return g_driver.ReadFrame(frame.data()); });
 }
 
+void Close() {
+  const int32_t result = Timed([] { return g_driver.CloseDriver(); });
+  char text[64];
+  wsprintfA(text, "%d %lu", static_cast<int>(result), static_cast<unsigned long>(g_pluginResults.slowestMs));
+  SetEnvironmentVariableA("VQ_PLUGIN_CLOSED", text);
+}
+
 void Open() {
   g_pluginResults.openResult = Timed([] { return g_driver.OpenDriver(); });
   g_pluginResults.errorAfterOpen = g_driver.DeviceError();
@@ -91,11 +101,14 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
       } else if (std::strcmp(g_calls, "thread-read") == 0) {
         g_threadCallsDone = true;
         AskAndRead();
+      } else if (std::strcmp(g_calls, "thread-close") == 0) {
+        g_threadCallsDone = true;
+        Close();
       }
       return TRUE;
     case DLL_PROCESS_DETACH:
       // reserved is non-null when the process is ending rather than the DLL being unloaded.
-      if (std::strcmp(g_calls, "detach-close") == 0) g_driver.CloseDriver();
+      if (std::strcmp(g_calls, "detach-close") == 0) Close();
       (void)reserved;
       return TRUE;
     default:

@@ -14,6 +14,13 @@
 //                 EVERY-th open also runs the configuration dialog, whose user only types the
 //                 other of the camera files named after EVERY and presses OK; the host fails
 //                 when a dialog showed logging on (nobody chose it) or did not end in OK.
+//   close-workers the host opens (its copy threads start, where the driver runs them), grabs
+//                 and reads; the plug-in then closes the driver under the loader lock: in its
+//                 process detach at FreeLibrary (PLUGIN) or, with EVENT "thread", in its thread
+//                 attach. The close must return within 1 s and leave the copy threads asleep
+//                 (not joined there); the next open, read and close outside the loader lock
+//                 must work and end them. Run with the board's StopWithoutJoin, whose stop
+//                 does not wait for its own thread to end.
 //   exit-reading  the host opens, a thread of its own loops ReadFrame, and the host calls
 //                 ExitProcess(7) with the driver open; with PLUGIN "-" no plug-in is loaded,
 //                 otherwise the plug-in's process detach calls CloseDriver. EVENT (an
@@ -21,6 +28,7 @@
 // Exit code 0 (7 for exit-reading) when everything went as a host expects; otherwise a code
 // from 10 up, with a line on stderr that says what went wrong.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <atomic>
 #include <cstdint>
@@ -104,6 +112,78 @@ int CheckPlugin(HMODULE plugin, bool opened, bool read) {
   if (read && results->readResult != whole) return Fail(35, "ReadFrame under the loader lock gave no frame");
   if (results->readResult != 0 && results->readResult != whole)
     return Fail(36, "ReadFrame under the loader lock gave part of a frame");
+  return 0;
+}
+
+// The threads of this process now.
+int ThreadCount() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  int count = 0;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  }
+  CloseHandle(snapshot);
+  return count;
+}
+
+// The thread count once it has been `wanted` for 100 ms, or whatever it is after 3 s.
+int SettledThreadCount(int wanted) {
+  int count = ThreadCount();
+  for (DWORD start = GetTickCount(), same = GetTickCount(); GetTickCount() - start < 3000; Sleep(10)) {
+    const int now = ThreadCount();
+    if (now != count || now != wanted) same = GetTickCount();
+    count = now;
+    if (GetTickCount() - same >= 100) break;
+  }
+  return count;
+}
+
+int CloseWorkers(const char* plugin, bool inThreadAttach) {
+  const int before = ThreadCount();
+  if (g_driver.OpenDriver() != 0) return Fail(13, "OpenDriver");
+  const int32_t bytes = FrameBytes();
+  if (bytes <= 0) return Fail(20, "no frame size");
+  if (!Grab()) return Fail(21, "Snapshot timed out ten times");
+  if (g_driver.ReadFrame(g_frame.data()) != bytes) return Fail(22, "ReadFrame gave no whole frame");
+  // The copy threads and the board's frame thread.
+  const int open = ThreadCount();
+  const int workers = open - before - 1;
+  SetEnvironmentVariableA("VQ_PLUGIN_CALLS", inThreadAttach ? "thread-close" : "detach-close");
+  HMODULE loaded = LoadLibraryA(plugin);
+  if (loaded == nullptr) return Fail(12, "the plug-in did not load");
+  if (inThreadAttach) {
+    HANDLE thread = CreateThread(nullptr, 0, Nothing, nullptr, 0, nullptr);
+    if (thread == nullptr) return Fail(15, "CreateThread");
+    if (WaitForSingleObject(thread, 10000) != WAIT_OBJECT_0)
+      return Fail(16, "the thread's start did not end within 10 s");
+    CloseHandle(thread);
+  } else {
+    FreeLibrary(loaded);
+  }
+  char closed[64] = {};
+  GetEnvironmentVariableA("VQ_PLUGIN_CLOSED", closed, sizeof closed);
+  int result = -1;
+  unsigned long ms = 0;
+  if (std::sscanf(closed, "%d %lu", &result, &ms) != 2) return Fail(40, "the plug-in did not close");
+  // The board's frame thread ends once the loader lock is let go; the copy threads sleep on.
+  const int asleep = SettledThreadCount(before + workers);
+  std::printf("threads: %d before the open, %d open (%d copy threads), %d after the close under the "
+              "loader lock, which took %lu ms\n", before, open, workers, asleep, ms);
+  if (result != 0) return Fail(41, "CloseDriver under the loader lock did not return 0");
+  if (ms >= 1000) return Fail(42, "CloseDriver under the loader lock took 1 s or more");
+  if (g_driver.DeviceReady() != 0) return Fail(43, "the driver is still open after the close");
+  if (asleep != before + workers) return Fail(44, "the copy threads did not sleep on after the close");
+  // Outside the loader lock: the next open reads with them, and its close ends them.
+  if (g_driver.OpenDriver() != 0) return Fail(13, "OpenDriver after the close under the loader lock");
+  if (!Grab()) return Fail(21, "Snapshot timed out ten times");
+  if (g_driver.ReadFrame(g_frame.data()) != bytes) return Fail(22, "ReadFrame gave no whole frame");
+  if (g_driver.CloseDriver() != 0) return Fail(23, "CloseDriver");
+  const int after = SettledThreadCount(before);
+  std::printf("threads: %d after the next close\n", after);
+  if (after != before) return Fail(45, "the next close outside the loader lock left threads behind");
   return 0;
 }
 
@@ -192,6 +272,9 @@ int main(int argc, char** argv) {
     if (results->slowestMs >= 1000) return Fail(32, "an export took 1 s or more under the loader lock");
     if (g_driver.OpenDriver() != 0) return Fail(13, "OpenDriver after the cycles");
     return GrabAndClose();
+  }
+  if (std::strcmp(which, "close-workers") == 0) {
+    return CloseWorkers(argv[3], argc > 4 && std::strcmp(argv[4], "thread") == 0);
   }
   if (std::strcmp(which, "exit-reading") == 0) {
     HANDLE exiting = argc > 4 ? reinterpret_cast<HANDLE>(std::strtoul(argv[4], nullptr, 10)) : nullptr;

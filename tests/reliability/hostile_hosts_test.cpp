@@ -20,6 +20,8 @@ struct HostCase {
   bool plugin;         // exit-reading only: the plug-in's detach closes the driver
   bool twoProcessors;  // the host may run on two processors only (no copy threads)
   bool large = true;
+  const char* argument = nullptr;  // in place of the exit's event, when given
+  const char* boardOptions = "";   // beside the frame size
 };
 
 void PrintTo(const HostCase& c, std::ostream* os) { *os << c.name; }
@@ -67,7 +69,7 @@ class ReliabilityHostileHosts : public ReliabilityTest,
       command += "-";
     }
     command += " ";
-    command += std::to_string(reinterpret_cast<uintptr_t>(exiting));
+    command += c.argument != nullptr ? c.argument : std::to_string(reinterpret_cast<uintptr_t>(exiting));
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -112,7 +114,12 @@ class ReliabilityHostileHosts : public ReliabilityTest,
 
 TEST_P(ReliabilityHostileHosts, EndAsAHostExpects) {
   const HostCase& c = GetParam();
-  ASSERT_NO_FATAL_FAILURE(LoadWithBoardBeside("1", c.large ? kLargeFrames : ""));
+  std::string options = c.large ? kLargeFrames : "";
+  if (*c.boardOptions != '\0') {
+    if (!options.empty()) options += ';';
+    options += c.boardOptions;
+  }
+  ASSERT_NO_FATAL_FAILURE(LoadWithBoardBeside("1", options));
   const bool exits = std::string(c.which) == "exit-reading";
   // The exits and the race with another thread's open and close: several runs each, since a
   // hang needs the ending or the other thread to land at the wrong moment.
@@ -151,6 +158,14 @@ INSTANTIATE_TEST_SUITE_P(
                       HostCase{"ReadInThreadAttach", "thread-read", true, false},
                       HostCase{"ReadInThreadAttachSmallFrames", "thread-read", true, false, false},
                       HostCase{"ReadInProcessAttachWhileAnotherThreadCycles", "attach-while-cycling", true, false, false},
+                      // The close under the loader lock, with a board whose stop does not wait
+                      // for its own thread's end (the simulated board's own stop would).
+                      HostCase{"CloseInProcessDetachLeavesCopyThreadsAsleep", "close-workers", true, false,
+                               true, nullptr, "StopWithoutJoin=1"},
+                      HostCase{"CloseInThreadAttachLeavesCopyThreadsAsleep", "close-workers", true, false,
+                               true, "thread", "StopWithoutJoin=1"},
+                      HostCase{"CloseInProcessDetachTwoProcessors", "close-workers", true, true, true,
+                               nullptr, "StopWithoutJoin=1"},
                       HostCase{"ExitWhileReading", "exit-reading", false, false},
                       HostCase{"ExitWhileReadingTwoProcessors", "exit-reading", false, true},
                       HostCase{"ExitWhileReadingPluginCloses", "exit-reading", true, false},

@@ -1,6 +1,7 @@
 // The board's misbehaviours on demand: each option off by default, each doing what it says to
 // a driver that sets the channel up by the book.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <thread>
@@ -248,6 +249,41 @@ TEST_F(BoardMisbehaviour, ASlowStopLetsFramesComeWhileItTakesItsTime) {
   EXPECT_GE(Clock::now() - start, 100ms) << "the stop took no time";
   EXPECT_GT(recorder_.Frames(), before) << "no frame came during the slow stop";
   EXPECT_EQ(board_.Counter("CallbacksRunning"), 0);
+}
+
+// The threads of this process now.
+int ThreadCount() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  int count = 0;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  }
+  CloseHandle(snapshot);
+  return count;
+}
+
+// No misbehaviour but a library of another kind: its stop returns once the frame thread has
+// left its loop, and the thread ends on its own. No frame may come after the stop.
+TEST_F(BoardMisbehaviour, AStopWithoutJoinEndsTheFramesAndLeavesTheThreadToEnd) {
+  OpenChannel("Fast_2000fps.cam", 2);
+  board_.SetOption("FrameDelayMs", 2);
+  ASSERT_EQ(board_.SetOption("StopWithoutJoin", 1), 0);
+  Grab(-1);
+  ASSERT_TRUE(recorder_.WaitFrames(2, 3s));
+  const int running = ThreadCount();  // the frame thread among them, since the channel opened
+  bool stopped = false;
+  ASSERT_TRUE(ReturnsWithin(10s, [&] { stopped = mc_.StopAcq() == kMcOk; }));
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(board_.Counter("CallbacksRunning"), 0);
+  const size_t frames = recorder_.Frames();
+  const auto deadline = Clock::now() + 2s;
+  while (ThreadCount() != running - 1 && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(ThreadCount(), running - 1) << "the frame thread did not end";
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(recorder_.Frames(), frames) << "a frame came after the stop";
 }
 
 TEST_F(BoardMisbehaviour, APulledCableAnswersNothingUntilItIsBack) {
