@@ -61,12 +61,12 @@
  *   nothing) and returns. A Snapshot there usually times out, as the board's own thread
  *   cannot start before the DllMain returns; grab after it. ShowConfigForm is not for a
  *   DllMain: a modal dialog there holds the loader lock for as long as it is up.
- *   Do not close the driver from a DllMain that runs at FreeLibrary (a process detach whose
- *   reserved argument is null): CloseDriver stops acquisition, and the board's library waits
- *   there for its own thread to end, which it cannot while the loader lock is held; the
- *   process hangs. Close the driver before you unload your DLL. The driver's own copy threads
- *   are not waited for there: they are left asleep, and the DLL loaded, until the next open's
- *   close or the end of the process.
+ *   Do not close an open driver from a DllMain (a process detach at FreeLibrary, whose
+ *   reserved argument is null, or a thread attach): CloseDriver stops acquisition, and a
+ *   board's library that waits there for its own thread to end waits for ever, as no thread
+ *   can end while the loader lock is held; the process hangs. Close the driver before you
+ *   unload your DLL. The driver's own copy threads are not waited for there: they are left
+ *   asleep, and the DLL loaded, until the close of the next open or the end of the process.
  *   While the process ends (ExitProcess, or a return from main), the other threads are ended
  *   wherever they were, perhaps inside the driver. A CloseDriver then (from a process detach,
  *   an atexit handler of a DLL) waits for nothing: it takes no lock, does not call the board
@@ -141,8 +141,11 @@
  *   settings file another program held open is left as it is, and so is a Camera File longer
  *   than 255 characters (the open ran on the previous value; the log says which). Nor does it
  *   write a key whose value in the file changed since this process read it (another host's
- *   OK, a hand edit), unless this process's own OK chose it since. A save that fails writes
- *   "Settings Not Saved  <Windows error>  <path>" in the log. The DLL may sit in a folder of
+ *   OK, a hand edit), unless this process's own OK chose it since. A save changes the two
+ *   values and nothing else in the file (other lines, sections and its encoding stay), and
+ *   keeps other writers out while it reads and rewrites the file: one that has the file open
+ *   for writing is waited for up to 120 ms, then the save fails (error 32). A save that fails
+ *   writes "Settings Not Saved  <Windows error>  <path>" in the log. The DLL may sit in a folder of
  *   any name, in any script, and at paths past 260 characters.
  *   Processes logging into one folder take turns on a lock file beside the log
  *   ("Grabber_logfile.txt.lock", left in place) for every line and for the start of a log; one

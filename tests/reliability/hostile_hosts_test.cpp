@@ -26,10 +26,13 @@ struct HostCase {
 
 void PrintTo(const HostCase& c, std::ostream* os) { *os << c.name; }
 
-// Wine 8's own fault at a process exit, seen with a thread the exit is still ending: its fd cache
-// asserts (server_get_unix_fd, on the unix side's stderr, out of the test's reach) and the process
-// ends at once with this code, the one a SIGABRT in Wine's unix side gives. That is no hang and no
-// fault of the driver, but neither is it the host's own result.
+// Wine 8's own fault at a process exit. Wine hands a thread a handle's file descriptor through a
+// channel the whole process shares; a thread the exit ends after the server has sent it one and
+// before it took it leaves it there, and the next thread to fetch one (the exit's CloseDriver,
+// at its first write of the log or the settings, or any DLL writing a file at the exit) takes
+// it instead: server_get_unix_fd asserts, on the unix side's stderr out of the test's reach,
+// and the process ends at once with this code, the one a SIGABRT in Wine's unix side gives.
+// That is no hang and no fault of the driver, but neither is it the host's own result.
 constexpr DWORD kWineUnixAbort = 0xC0000029;
 
 std::string ExecutableFolder() {
