@@ -228,35 +228,42 @@ TEST_P(GrabRecordStackTest, EveryFrameIsAPageAndALineOfTheCsv) {
   ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, c.camera, false));
   const GrabRun run = RunGrab(folder_, "--frames " + std::to_string(c.frames) + " --no-drop --record stack\\run.tif");
   ASSERT_TRUE(run.finished) << run.output;
-  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitSuccess)) << run.output;
-  EXPECT_EQ(SummaryNumber(run.output, "frames written"), c.frames) << run.output;
+  // A grab thread held up for half a frame (a loaded machine) cannot tell which frame a
+  // pipelined read held: that read is left out, counted, and its frame number stays unused.
+  // Every frame delivered is a page, and each page is the frame its CSV line names.
+  const int leftOut = Contains(run.output, "\n  reads left out ") ? SummaryNumber(run.output, "reads left out") : 0;
+  const int delivered = SummaryNumber(run.output, "frames delivered");
+  EXPECT_EQ(delivered + leftOut, c.frames) << run.output;
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(leftOut == 0 ? kExitSuccess : kExitTimeOuts)) << run.output;
+  EXPECT_EQ(SummaryNumber(run.output, "frames written"), delivered) << run.output;
   EXPECT_TRUE(Contains(run.output, "  frame times       stack\\run.csv")) << run.output;
 
   std::string error;
   const std::vector<TiffPage> pages = ReadPages(folder_ / "stack\\run.tif", &error);
   EXPECT_TRUE(error.empty()) << error;
-  ASSERT_EQ(pages.size(), static_cast<size_t>(c.frames));
-  const int32_t delivered = c.bytesPerPixel >= 3 ? 3 : c.bytesPerPixel;
+  std::string header;
+  const std::vector<CsvLine> csv = ReadCsv(folder_ / "stack\\run.csv", &header);
+  EXPECT_EQ(header, "frame,host_us,grab_ms,file");
+  ASSERT_EQ(pages.size(), static_cast<size_t>(delivered));
+  ASSERT_EQ(csv.size(), static_cast<size_t>(delivered));
+  const int32_t bytesDelivered = c.bytesPerPixel >= 3 ? 3 : c.bytesPerPixel;
   for (size_t n = 0; n < pages.size(); ++n) {
     const TiffPage& page = pages[n];
     EXPECT_EQ(page.width, static_cast<uint32_t>(c.width));
     EXPECT_EQ(page.height, static_cast<uint32_t>(c.height));
-    EXPECT_EQ(page.samples * page.bits / 8, delivered);
-    EXPECT_TRUE(page.pixels == ExpectedHostFrame(static_cast<uint32_t>(n), c.width, c.height, c.bytesPerPixel))
-        << "page " << n << " is not the board's frame " << n;
-  }
-
-  std::string header;
-  const std::vector<CsvLine> csv = ReadCsv(folder_ / "stack\\run.csv", &header);
-  EXPECT_EQ(header, "frame,host_us,grab_ms,file");
-  ASSERT_EQ(csv.size(), static_cast<size_t>(c.frames));
-  for (size_t n = 0; n < csv.size(); ++n) {
-    EXPECT_EQ(csv[n].frame, static_cast<int64_t>(n));
+    EXPECT_EQ(page.samples * page.bits / 8, bytesDelivered);
+    const auto frame = static_cast<uint32_t>(csv[n].frame);
+    EXPECT_TRUE(page.pixels == ExpectedHostFrame(frame, c.width, c.height, c.bytesPerPixel))
+        << "page " << n << " is not the board's frame " << frame;
     EXPECT_EQ(csv[n].file, "stack\\run.tif");
     EXPECT_GT(csv[n].grabMs, 0.0);
     if (n > 0) {
-      EXPECT_GT(csv[n].hostMicros, csv[n - 1].hostMicros) << "frame " << n;
+      EXPECT_GT(csv[n].frame, csv[n - 1].frame) << "line " << n;
+      EXPECT_GT(csv[n].hostMicros, csv[n - 1].hostMicros) << "line " << n;
     }
+  }
+  if (leftOut == 0 && !csv.empty()) {
+    EXPECT_EQ(csv.back().frame, c.frames - 1) << "no read left out: the frames numbered without a gap";
   }
 }
 

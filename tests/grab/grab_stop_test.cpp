@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "cli/exit_codes.h"
 #include "grab_checks.h"
@@ -34,6 +35,19 @@ int CountFiles(const std::string& pattern) {
   return count;
 }
 
+// The names of the files matching `pattern`, in no particular order.
+std::vector<std::string> FileNames(const std::string& pattern) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA entry;
+  HANDLE find = FindFirstFileA(pattern.c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    names.emplace_back(entry.cFileName);
+  } while (FindNextFileA(find, &entry));
+  FindClose(find);
+  return names;
+}
+
 // Lines of the CSV after its header.
 int CsvRows(const std::string& path) {
   const std::string text = ReadWholeFile(path);
@@ -56,6 +70,26 @@ void PressWhenRecording(const TempFolder& folder, DWORD processId, DWORD event, 
     Sleep(5);
   }
   FreeConsole();
+}
+
+// Waits until `count` pictures are on disk, presses Ctrl+C, then presses again every 100 ms
+// until the program ends: a press that comes while the console is still handing the program
+// the one before may not reach it (Wine's console, on a loaded machine), and the test is of
+// what the program does with a second press it gets.
+void PressAgainUntilItEnds(const TempFolder& folder, DWORD processId, int count) {
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+  ASSERT_NE(process, nullptr) << GetLastError();
+  const DWORD start = GetTickCount();
+  while (CountFiles(folder / "shots\\frame-*.png") < count && GetTickCount() - start < 60000) Sleep(20);
+  FreeConsole();
+  ASSERT_TRUE(AttachConsole(processId)) << GetLastError();
+  SetConsoleCtrlHandler(nullptr, TRUE);
+  ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
+  for (int i = 0; i < 300 && WaitForSingleObject(process, 100) == WAIT_TIMEOUT; ++i) {
+    if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) break;  // the console went with the program
+  }
+  FreeConsole();
+  CloseHandle(process);
 }
 
 struct StopCase {
@@ -110,20 +144,26 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GrabConsoleStop, SecondPressEndsAtOnceWithWholePictures) {
   TempFolder folder;
   ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder, DriverCopy::kReal, true));
-  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder, "A202k_P48SC.cam", true));
-  // --no-drop with one large PNG after another keeps the writers busy when the presses come.
+  // --no-drop with PNGs of 36 MB frames keeps the writers busy for seconds after the first
+  // press, so the second, which a loaded machine may hand the program a good while later,
+  // still finds the run ending (with the default camera the ending could be over first).
+  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder, "Large_Rgb24_4096x3000.cam", true));
   const GrabRun run = RunGrab(
       folder, "--frames 0 --no-drop --record shots/frame-%06d.png",
-      [&](DWORD id) { PressWhenRecording(folder, id, CTRL_C_EVENT, 2, 5); }, 90000, CREATE_NEW_CONSOLE);
+      [&](DWORD id) { PressAgainUntilItEnds(folder, id, 5); }, 90000, CREATE_NEW_CONSOLE);
   ASSERT_TRUE(run.finished) << run.output;
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitStoppedByUser)) << run.output;
   EXPECT_TRUE(Contains(run.output, "stopped at once (a second Ctrl+C)")) << run.output;
   EXPECT_FALSE(Contains(run.output, "Summary")) << run.output;
-  // What is under a picture's name is a whole picture of the frame of that number.
-  const int pictures = CountFiles(folder / "shots\\frame-*.png");
-  EXPECT_GE(pictures, 5);
-  for (int64_t n = 0; n < pictures; ++n) {
-    EXPECT_TRUE(IsPatternFrame(folder / ShotName(n), 1004, 1004, 3, static_cast<uint32_t>(n))) << n;
+  // What is under a picture's name is a whole picture of the frame of that number. The numbers
+  // need not run without a gap: a pipelined read the grab thread could not name (held up on a
+  // loaded machine) is left out, and its frame number stays unused.
+  const std::vector<std::string> pictures = FileNames(folder / "shots\\frame-*.png");
+  EXPECT_GE(pictures.size(), 5u);
+  for (const std::string& name : pictures) {
+    int number = -1;
+    ASSERT_EQ(std::sscanf(name.c_str(), "frame-%d.png", &number), 1) << name;
+    EXPECT_TRUE(IsPatternFrame(folder / ("shots\\" + name), 4096, 3000, 3, static_cast<uint32_t>(number))) << name;
   }
 }
 
