@@ -348,6 +348,7 @@ struct MemoryCase {
   bool encode;        // pictures encoded (not a TIFF stack)
   int writers;        // expected
   size_t queueFrames;  // expected
+  size_t budget = kRecordMemoryBytes;
 };
 
 void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.name; }
@@ -356,13 +357,13 @@ class RecordMemory : public ::testing::TestWithParam<MemoryCase> {};
 
 TEST_P(RecordMemory, FramesAndWritersFitTheBudget) {
   const MemoryCase& c = GetParam();
-  const RecordMemoryPlan plan = PlanRecordMemory(c.frameBytes, c.processors, c.encode);
+  const RecordMemoryPlan plan = PlanRecordMemory(c.frameBytes, c.processors, c.encode, c.budget);
   EXPECT_EQ(plan.writers, c.writers);
   EXPECT_EQ(plan.queueFrames, c.queueFrames);
   const uint64_t held = (plan.queueFrames + (c.encode ? 2u : 1u) * static_cast<uint64_t>(plan.writers)) * c.frameBytes;
   // A frame too large for the budget still gets one writer and one place in the queue.
-  if (3 * c.frameBytes <= kRecordMemoryBytes) {
-    EXPECT_LE(held, kRecordMemoryBytes);
+  if (3 * c.frameBytes <= c.budget) {
+    EXPECT_LE(held, c.budget);
   }
 }
 
@@ -377,6 +378,10 @@ INSTANTIATE_TEST_SUITE_P(
         MemoryCase{"Large36MB", 4096u * 3000 * 3, 15, true, 4, 6},
         MemoryCase{"Large36MBStack", 4096u * 3000 * 3, 15, false, 4, 10},
         MemoryCase{"Large36MBStackFourProcessors", 4096u * 3000 * 3, 4, false, 3, 11},
+        // With 4 GB of address space the budget is twice as large: the queue takes it.
+        MemoryCase{"Large36MBStackLargeAddressSpace", 4096u * 3000 * 3, 4, false, 3, 26,
+                   kRecordMemoryBytesLargeAddressSpace},
+        MemoryCase{"Huge113MBLargeAddressSpace", 8192u * 4608 * 3, 15, true, 3, 3, kRecordMemoryBytesLargeAddressSpace},
         // 8192 x 4608 colour (113 MB): one writer, two frames queued.
         MemoryCase{"Huge113MB", 8192u * 4608 * 3, 15, true, 1, 2},
         // Larger than the budget can hold three of: still one of each.

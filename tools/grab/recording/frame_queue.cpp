@@ -102,10 +102,10 @@ size_t FrameQueue::Fill() {
   return queued_.size() + reserved_;
 }
 
-RecordMemoryPlan PlanRecordMemory(size_t frameBytes, int processors, bool writersEncode) {
+RecordMemoryPlan PlanRecordMemory(size_t frameBytes, int processors, bool writersEncode, size_t budgetBytes) {
   RecordMemoryPlan plan;
   const size_t bytes = frameBytes > 0 ? frameBytes : 1;
-  const size_t slots = kRecordMemoryBytes / bytes;  // frames' worth of memory
+  const size_t slots = budgetBytes / bytes;  // frames' worth of memory
   // Each writer holds a frame, and its encoded picture when it encodes one: at most a third
   // of the slots go to writers.
   int writers = processors - 1;

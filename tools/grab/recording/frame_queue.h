@@ -65,8 +65,10 @@ inline constexpr size_t kMostQueuedFrames = 256;
 
 // What a recording may hold at once in a 32-bit process, beside the driver's three frame
 // buffers and the grab's two: frames waiting in the queue, and each writer's frame and its
-// encoded picture.
+// encoded picture. With the 4 GB of address space a 32-bit program marked large-address-aware
+// gets on a 64-bit system (vorquill-grab is), twice that.
 inline constexpr size_t kRecordMemoryBytes = 512u << 20;
+inline constexpr size_t kRecordMemoryBytesLargeAddressSpace = 2 * kRecordMemoryBytes;
 
 struct RecordMemoryPlan {
   size_t queueFrames = 4;  // frames the queue holds
@@ -75,6 +77,7 @@ struct RecordMemoryPlan {
 // The queue and writers for frames of `frameBytes` on `processors`: a writer per processor
 // less one (at most 16), fewer for large frames, and the queue the memory left, at most
 // kMostQueuedFrames; so that the queue, the writers' frames and, when `writersEncode`, their
-// encoded pictures stay within kRecordMemoryBytes. At least one writer and one frame in the
-// queue. A TIFF stack's writers write the frame itself (no encoded copy).
-RecordMemoryPlan PlanRecordMemory(size_t frameBytes, int processors, bool writersEncode = true);
+// encoded pictures stay within `budgetBytes`. At least one writer and one frame in the queue.
+// A TIFF stack's writers write the frame itself (no encoded copy).
+RecordMemoryPlan PlanRecordMemory(size_t frameBytes, int processors, bool writersEncode = true,
+                                  size_t budgetBytes = kRecordMemoryBytes);

@@ -46,6 +46,15 @@ int RecordWriterCount() {
 
 int RecordProcessors() { return ProcessorsAllowed(); }
 
+size_t RecordMemoryBudget() {
+#ifdef _WIN32
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  if (GlobalMemoryStatusEx(&status) && status.ullTotalVirtual >= (3ull << 30)) return kRecordMemoryBytesLargeAddressSpace;
+#endif
+  return kRecordMemoryBytes;
+}
+
 Recorder::Recorder(const RecordPlan& plan, const FrameImage& layout, PictureSink sink)
     : plan_(plan),
       layout_(layout),

@@ -45,6 +45,9 @@ struct RecordPlan {
 int RecordWriterCount();
 // The processors the process may run on.
 int RecordProcessors();
+// What a recording may hold in memory in this process: kRecordMemoryBytesLargeAddressSpace
+// when it has 3 GB of address space or more, else kRecordMemoryBytes.
+size_t RecordMemoryBudget();
 
 class Recorder {
  public:

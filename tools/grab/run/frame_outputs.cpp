@@ -13,7 +13,7 @@ RecordPlan PlanOf(const GrabOptions& options, const FrameImage& layout) {
   plan.name = options.recordName;
   if (options.recordFormat == ImageFormat::kTiff) plan.stack = options.record;
   plan.csv = RecordCsvName(options.recordName.prefix, plan.stack);
-  const RecordMemoryPlan memory = PlanRecordMemory(FrameImageBytes(layout), RecordProcessors(), plan.stack.empty());
+  const RecordMemoryPlan memory = PlanRecordMemory(FrameImageBytes(layout), RecordProcessors(), plan.stack.empty(), RecordMemoryBudget());
   plan.queueFrames = memory.queueFrames;
   plan.writers = memory.writers;
   plan.noDrop = options.noDrop;
