@@ -30,6 +30,7 @@ GRABBING = re.compile(r"grabbing\s+(.*)")
 # name, camera file, its rate, logging, extra options, on a terminal
 CASES = [
     ("default camera", "A202k_P48SC.cam", 48, 1, [], False),
+    ("default camera, logging off", "A202k_P48SC.cam", 48, 0, [], False),
     ("default camera, PNG pictures", "A202k_P48SC.cam", 48, 1, ["--record", "png/f%05d.png"], False),
     ("default camera, one TIFF stack", "A202k_P48SC.cam", 48, 1, ["--record", "stack.tif"], False),
     ("2048 x 1088 camera", "Large_Rgb24_2048x1088.cam", 60, 1, [], False),

@@ -13,6 +13,8 @@
 #include "expected_frame.h"
 #include "grab_checks.h"
 #include "grab_process.h"
+#include "recording/frame_queue.h"
+#include "recording/recorder.h"
 #include "tiff_read.h"
 
 namespace {
@@ -391,7 +393,12 @@ TEST(GrabRecordHugeFrames, NoDropWritesEveryFrameWithinTheProcesssMemory) {
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitSuccess)) << run.output;
   EXPECT_TRUE(Contains(run.output, "frames written    " + std::to_string(kFrames) + " of " + std::to_string(kFrames)))
       << run.output;
-  EXPECT_TRUE(Contains(run.output, "(1 writer, ")) << run.output;
+  // The program is large-address-aware and runs on a 64-bit system: its plan for 4 GB of
+  // address space, on the processors this test may use (which it inherits).
+  const RecordMemoryPlan plan =
+      PlanRecordMemory(size_t{8192} * 4608 * 3, RecordProcessors(), true, kRecordMemoryBytesLargeAddressSpace);
+  EXPECT_TRUE(Contains(run.output, "(" + std::to_string(plan.writers) + (plan.writers == 1 ? " writer, " : " writers, ")))
+      << run.output;
   for (int n : {0, kFrames - 1}) {
     char name[32];
     std::snprintf(name, sizeof name, "big\\f-%02d.ppm", n);

@@ -381,6 +381,7 @@ INSTANTIATE_TEST_SUITE_P(
         // With 4 GB of address space the budget is twice as large: the queue takes it.
         MemoryCase{"Large36MBStackLargeAddressSpace", 4096u * 3000 * 3, 4, false, 3, 26,
                    kRecordMemoryBytesLargeAddressSpace},
+        MemoryCase{"Large36MBLargeAddressSpace", 4096u * 3000 * 3, 4, true, 3, 23, kRecordMemoryBytesLargeAddressSpace},
         MemoryCase{"Huge113MBLargeAddressSpace", 8192u * 4608 * 3, 15, true, 3, 3, kRecordMemoryBytesLargeAddressSpace},
         // 8192 x 4608 colour (113 MB): one writer, two frames queued.
         MemoryCase{"Huge113MB", 8192u * 4608 * 3, 15, true, 1, 2},
