@@ -82,26 +82,33 @@ TEST_P(GrabRecordTest, EveryFrameIsWrittenOrReportedLeftOut) {
   const GrabRun run = RunGrab(folder_, "--frames " + std::to_string(c.frames) + " --record shots/frame-%06d." +
                                            c.extension + " " + c.options);
   ASSERT_TRUE(run.finished) << run.output;
-  EXPECT_EQ(SummaryNumber(run.output, "frames delivered"), c.frames) << run.output;
+  // A pipelined read the grab loop could not name (held up for half a frame on a loaded
+  // machine) is left out and its frame number stays unused: no picture has it, none is listed.
+  const int readsLeftOut =
+      Contains(run.output, "\n  reads left out ") ? SummaryNumber(run.output, "reads left out") : 0;
+  const int delivered = SummaryNumber(run.output, "frames delivered");
+  EXPECT_EQ(delivered + readsLeftOut, c.frames) << run.output;
   const int written = SummaryNumber(run.output, "frames written");
   bool complete = true;
   const std::set<int64_t> leftOut = LeftOutNumbers(run.output, &complete);
   const int leftOutCount = Contains(run.output, "\n  left out ") ? SummaryNumber(run.output, "left out") : 0;
-  EXPECT_EQ(written + leftOutCount, c.frames) << run.output;
+  EXPECT_EQ(written + leftOutCount, delivered) << run.output;
   if (complete) {
     EXPECT_EQ(static_cast<int>(leftOut.size()), leftOutCount) << run.output;
   }
-  EXPECT_EQ(run.exitCode, static_cast<DWORD>(leftOutCount == 0 ? kExitSuccess : kExitFramesLeftOut)) << run.output;
+  const GrabExitCode code = leftOutCount > 0 ? kExitFramesLeftOut : readsLeftOut > 0 ? kExitTimeOuts : kExitSuccess;
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(code)) << run.output;
   if (Contains(c.options, "--no-drop")) {
     EXPECT_EQ(leftOutCount, 0) << "--no-drop waits for the writers\n" << run.output;
   }
   EXPECT_TRUE(Contains(run.output, "  write rate        ")) << run.output;
 
   int found = 0;
+  int unlisted = 0;  // missing without being listed: the reads left out, when the list is complete
   for (int64_t n = 0; n < c.frames; ++n) {
     const std::string path = folder_ / ShotName(n, c.extension);
     if (!FileExists(path)) {
-      EXPECT_TRUE(!complete || leftOut.count(n) == 1) << "frame " << n << " is missing and not reported\n" << run.output;
+      if (complete && leftOut.count(n) == 0) ++unlisted;
       continue;
     }
     ++found;
@@ -110,6 +117,9 @@ TEST_P(GrabRecordTest, EveryFrameIsWrittenOrReportedLeftOut) {
     EXPECT_TRUE(IsPatternFrame(path, c.width, c.height, c.bytesPerPixel, static_cast<uint32_t>(n)));
   }
   EXPECT_EQ(found, written);
+  if (complete) {
+    EXPECT_EQ(unlisted, readsLeftOut) << "pictures missing that no count explains\n" << run.output;
+  }
   EXPECT_FALSE(AnyPartFile(folder_));
 }
 
