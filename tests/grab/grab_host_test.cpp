@@ -98,44 +98,90 @@ TEST_F(GrabHostTest, SlowCameraCountsTimeOutsAndExitsWithTheirCode) {
   EXPECT_TRUE(Contains(run.output, "grabs delivered no frame")) << run.output;
 }
 
-// A board that stops answering after its second frame (a pulled cable): the later grabs time
-// out, the run ends with the time-outs' code, and the tool says after which frame the board
-// went silent, the close's log showing that its stop was not answered.
-TEST_F(GrabHostTest, BoardThatStopsAnsweringEndsTheRunWithTheFrameItStoppedAfter) {
+// A board that stops answering (a pulled cable: StopAnsweringAfter) and boards that answer but
+// time out. A silent board's grabs must time out with every way of grabbing (with
+// ASyncCapture its status reads as idle at once, and the driver still holds its last frame),
+// no frame may be counted twice, and the run says after which frame the board went silent:
+// from the close's log, or without a log from the grabs ASyncStatus never reported running.
+// A board that answers never gets that line.
+struct SilentBoardCase {
+  const char* name;
+  const char* camera;
+  const char* simOptions;
+  int frames;
+  const char* arguments;  // after --frames
+  bool logging;
+  int delivered;          // -1: the camera's timing decides (checked against the time-outs)
+  int timeOuts;
+  const char* message;    // null: no line says the board stopped answering
+};
+
+void PrintTo(const SilentBoardCase& c, std::ostream* os) { *os << c.name; }
+
+class GrabSilentBoardTest : public ::testing::TestWithParam<SilentBoardCase> {
+ protected:
+  TempFolder folder_;
+};
+
+TEST_P(GrabSilentBoardTest, EndsWithTheTimeOutsCodeAndSaysWhetherTheBoardStoppedAnswering) {
+  const SilentBoardCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));
-  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "Mono8_640x480.cam", true));
-  SetEnvironmentVariableA("VQ_SIM_OPTIONS", "StopAnsweringAfter=2");
-  const GrabRun run = RunGrab(folder_, "--frames 4 --snapshot", nullptr, 60000);
+  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, c.camera, c.logging));
+  SetEnvironmentVariableA("VQ_SIM_OPTIONS", c.simOptions);
+  const GrabRun run =
+      RunGrab(folder_, "--frames " + std::to_string(c.frames) + " --out last.pgm " + c.arguments, nullptr, 60000);
   SetEnvironmentVariableA("VQ_SIM_OPTIONS", nullptr);
   ASSERT_TRUE(run.finished) << run.output;
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitTimeOuts)) << run.output;
-  EXPECT_EQ(SummaryNumber(run.output, "frames delivered"), 2) << run.output;
-  EXPECT_EQ(SummaryNumber(run.output, "time-outs"), 2) << run.output;
-  EXPECT_TRUE(Contains(run.output, "the board stopped answering after frame 2")) << run.output;
+  const int delivered = SummaryNumber(run.output, "frames delivered");
+  const int timeOuts = SummaryNumber(run.output, "time-outs");
+  if (c.delivered >= 0) {
+    EXPECT_EQ(delivered, c.delivered) << run.output;
+    EXPECT_EQ(timeOuts, c.timeOuts) << run.output;
+  } else {
+    EXPECT_GE(timeOuts, c.timeOuts) << run.output;
+    EXPECT_EQ(delivered + timeOuts, c.frames) << run.output;
+  }
+  EXPECT_FALSE(Contains(run.output, "reads left out")) << run.output;
+  if (c.message != nullptr) {
+    EXPECT_TRUE(Contains(run.output, c.message)) << run.output;
+  } else {
+    EXPECT_FALSE(Contains(run.output, "stopped answering")) << run.output;
+  }
+  if (delivered > 0) {
+    // The picture saved is the last frame the board really sent: its frame number is the
+    // count delivered less one.
+    DecodedPicture picture;
+    std::string error;
+    ASSERT_TRUE(DecodePicture(ReadBytes(folder_ / "last.pgm"), &picture, &error)) << error;
+    uint32_t frame = 0;
+    ASSERT_TRUE(PatternReadCode(picture.pixels.data(), picture.width, picture.height, 1, &frame));
+    EXPECT_EQ(frame, static_cast<uint32_t>(delivered - 1)) << run.output;
+  }
 }
 
-// With ASyncCapture a silent board's status reads as idle and its grabs do not time out: the
-// close's unanswered stop still ends the run with the time-outs' code, and says so.
-TEST_F(GrabHostTest, BoardThatStopsAnsweringDuringAsyncGrabsEndsTheRunWithTheTimeOutsCode) {
-  ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));
-  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "Mono8_640x480.cam", true));
-  SetEnvironmentVariableA("VQ_SIM_OPTIONS", "StopAnsweringAfter=2");
-  const GrabRun run = RunGrab(folder_, "--frames 4", nullptr, 60000);
-  SetEnvironmentVariableA("VQ_SIM_OPTIONS", nullptr);
-  ASSERT_TRUE(run.finished) << run.output;
-  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitTimeOuts)) << run.output;
-  EXPECT_TRUE(Contains(run.output, "the board stopped answering")) << run.output;
-}
-
-// A slow camera's time-outs are not a silent board.
-TEST_F(GrabHostTest, TimeOutsOfABoardThatAnswersDoNotSayItStopped) {
-  ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));
-  ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "Slow_2fps.cam", true));
-  const GrabRun run = RunGrab(folder_, "--frames 2 --snapshot");
-  ASSERT_TRUE(run.finished) << run.output;
-  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitTimeOuts)) << run.output;
-  EXPECT_FALSE(Contains(run.output, "stopped answering")) << run.output;
-}
+INSTANTIATE_TEST_SUITE_P(
+    Boards, GrabSilentBoardTest,
+    ::testing::Values(
+        SilentBoardCase{"SilentSnapshot", "Mono8_640x480.cam", "StopAnsweringAfter=2", 4, "--snapshot", true, 2, 2,
+                        "the board stopped answering after frame 2"},
+        SilentBoardCase{"SilentPipelined", "Mono8_640x480.cam", "StopAnsweringAfter=2", 4, "", true, 2, 2,
+                        "the board stopped answering after frame 2"},
+        SilentBoardCase{"SilentOneAtATime", "Mono8_640x480.cam", "StopAnsweringAfter=2", 4, "--async", true, 2, 2,
+                        "the board stopped answering after frame 2"},
+        // No log to read: ASyncStatus never reported the last grabs running.
+        SilentBoardCase{"SilentPipelinedWithoutLog", "Mono8_640x480.cam", "StopAnsweringAfter=2", 4, "", false, 2, 2,
+                        "the board stopped answering after frame 2"},
+        // Every grab delivered; the board went silent after the last: only the close knows.
+        SilentBoardCase{"SilentAfterTheLastGrab", "Mono8_640x480.cam", "StopAnsweringAfter=3", 3, "", true, 3, 0,
+                        "the board stopped answering (the close's stop was not answered)"},
+        // A snapshot waits 300 ms for a frame the camera makes in 500: a frame due then can
+        // land in the next snapshot's wait, so at least one wait ends empty.
+        SilentBoardCase{"AnsweringSlowSnapshot", "Slow_2fps.cam", "", 3, "--snapshot", true, -1, 1, nullptr},
+        // Grabs reported running that outlast the wait: time-outs, and no log to read.
+        SilentBoardCase{"AnsweringSlowPipelinedWithoutLog", "Mono8_640x480.cam", "FrameDelayMs=1500", 2, "", false, 0,
+                        2, nullptr}),
+    [](const ::testing::TestParamInfo<SilentBoardCase>& info) { return std::string(info.param.name); });
 
 TEST_F(GrabHostTest, InfoPrintsIdentityAndGeometryAndGrabsNothing) {
   ASSERT_NO_FATAL_FAILURE(LayOutGrabFolder(folder_, DriverCopy::kReal, true));

@@ -25,7 +25,7 @@
     "`--dll` in another folder it is not")                                                                           \
   X(kExitTimeOuts, 6,                                                                                                \
     "not every grab delivered a frame (time-outs; the summary still prints and the last frame that arrived is "      \
-    "saved)")                                                                                                        \
+    "saved), or the board stopped answering (`the board stopped answering after frame N`)")                          \
   X(kExitWriteFailed, 7,                                                                                             \
     "the picture cannot be written, or `--record` names a file of an earlier run and `--overwrite` is not given "    \
     "(known before grabbing: nothing is grabbed)")                                                                   \

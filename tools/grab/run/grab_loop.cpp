@@ -17,6 +17,9 @@ constexpr double kAsyncWaitMs = 1000;  // an asynchronous grab still busy after 
 constexpr double kYieldBeforeEndMs = 3;
 // What a busy machine may hold the grab thread up by between two of its steps.
 constexpr double kStallMarginMs = 2;
+// A grab the board never reported running is read again until a new frame is there: first
+// after 1 ms, each pause twice the one before, up to this.
+constexpr double kLongestRereadPauseMs = 64;
 
 class GrabLoop {
  public:
@@ -53,10 +56,15 @@ class GrabLoop {
         inFlight_ = false;
       }
       if (timedOut) {
-        ++stats_->timeOuts;
-        ++stats_->trailingTimeOuts;
-        outputs_->NoteTimeOut();
-        Note(grabMs, 0, true);
+        CountTimeOut(grabMs, false);
+        continue;
+      }
+      // A snapshot that ended in time had its frame's signal. An asynchronous grab's end is
+      // the board's word only when ASyncStatus reported the grab running first: a board that
+      // stopped answering (or never started the grab) reads as idle at once.
+      const bool answered = options_.method == GrabMethod::kSnapshot || answered_;
+      if (!answered) {
+        ReadUnanswered(grabMs);
         continue;
       }
       // The next grab starts now, before this frame is read, when a read and its hand-off fit
@@ -64,6 +72,8 @@ class GrabLoop {
       bool next = false;
       if (pipelined_ && PipelineFits()) {
         next = StartGrab();
+        // Asked at once, while the board is sure to be busy with it.
+        if (next && driver_.ASyncStatus() == VQ_ASYNC_GRABBING) answered_ = true;
       } else if (pipelined_ && handOffMs_ >= 0) {
         ++stats_->tooShortForPipeline;
       }
@@ -92,6 +102,7 @@ class GrabLoop {
     ++stats_->requested;
     grabStart_ = NowMs();
     if (options_.method != GrabMethod::kSnapshot) driver_.ASyncCapture();
+    answered_ = false;
     inFlight_ = true;
     return true;
   }
@@ -101,6 +112,7 @@ class GrabLoop {
   // yields near it, so the next grab starts within microseconds of this one's end.
   bool WaitForGrabEnd() {
     while (driver_.ASyncStatus() == VQ_ASYNC_GRABBING) {
+      answered_ = true;
       const double elapsed = NowMs() - grabStart_;
       if (elapsed >= kAsyncWaitMs) {
         driver_.ASyncAbort();
@@ -142,6 +154,7 @@ class GrabLoop {
       // grab's end. The read is this frame only if the next grab still runs after it and the
       // read ended sooner after the next grab's start than half the shortest grab of the run.
       const bool running = driver_.ASyncStatus() == VQ_ASYNC_GRABBING;
+      if (running) answered_ = true;
       const bool soon = readEnd - grabStart_ < shortestGrabMs_ / 2;
       if (!running || !soon) {
         ++stats_->settledReads;
@@ -152,17 +165,23 @@ class GrabLoop {
         inFlight_ = false;
         const double nextMs = NowMs() - grabStart_;
         if (!ended) {
-          ++stats_->timeOuts;
-          ++stats_->trailingTimeOuts;
-          outputs_->NoteTimeOut();
           HandOn(last_->data(), bytes, readEnd - readStart, readEnd, grabMs);  // the next frame never came
-          Note(nextMs, 0, true);
+          CountTimeOut(nextMs, false);
+          return;
+        }
+        const int32_t again = driver_.ReadFrame(spare_.data());
+        const double againEnd = NowMs();
+        const bool same = again == bytes && std::memcmp(spare_.data(), last_->data(), static_cast<size_t>(bytes)) == 0;
+        if (same && !answered_) {
+          // The board never reported the next grab running, and no new frame came: the first
+          // read held this frame, and the next grab waits for a frame of its own.
+          HandOn(last_->data(), bytes, readEnd - readStart, readEnd, grabMs);
+          KeepDelivered(bytes);
+          ReadUnanswered(nextMs);
           return;
         }
         NoteShortest(nextMs);
-        const int32_t again = driver_.ReadFrame(spare_.data());
-        const double againEnd = NowMs();
-        if (again == bytes && std::memcmp(spare_.data(), last_->data(), static_cast<size_t>(bytes)) != 0) {
+        if (again == bytes && !same) {
           HandOn(last_->data(), bytes, readEnd - readStart, readEnd, grabMs);
         } else {
           ++stats_->unnamedReads;
@@ -171,6 +190,8 @@ class GrabLoop {
         if (again > 0) {
           std::memcpy(last_->data(), spare_.data(), static_cast<size_t>(again));
           lastInSpare_ = false;
+          earlierBytes_ = again;  // the frame delivered last, in both buffers
+          haveEarlier_ = true;
           HandOn(last_->data(), again, againEnd - readEnd, againEnd, nextMs);
         } else {
           ++stats_->emptyReads;
@@ -190,15 +211,66 @@ class GrabLoop {
       }
     }
     HandOn(last_->data(), bytes, readEnd - readStart, readEnd, grabMs);
-    if (pipelined_) {
-      // Kept to compare the next read with; the next read goes into the other buffer.
-      last_->swap(spare_);
-      lastInSpare_ = true;
-      earlierBytes_ = bytes;
-      haveEarlier_ = true;
-    } else {
+    KeepDelivered(bytes);
+  }
+
+  // The frame just handed on from *last_ is kept to compare the next read with (asynchronous
+  // grabs); the next read goes into the other buffer.
+  void KeepDelivered(int32_t bytes) {
+    if (options_.method == GrabMethod::kSnapshot) {
       lastInSpare_ = false;
+      return;
     }
+    last_->swap(spare_);
+    lastInSpare_ = true;
+    earlierBytes_ = bytes;
+    haveEarlier_ = true;
+  }
+
+  // A frame no frame before it had: bytes, and not those of the frame delivered last.
+  bool IsNew(const uint8_t* pixels, int32_t bytes) const {
+    if (bytes <= 0) return false;
+    return !haveEarlier_ || bytes != earlierBytes_ || std::memcmp(pixels, spare_.data(), static_cast<size_t>(bytes)) != 0;
+  }
+
+  // The grab in flight ended without ASyncStatus ever reporting it running: a board that
+  // stopped answering (every call fails and the status reads as idle) or one that did not
+  // start the grab. Its read is a frame only when it is new; otherwise it is read again, with
+  // growing pauses, until a new frame is there or the grab has waited its time-out. So a board
+  // gone silent is never taken for one that keeps sending its last frame.
+  void ReadUnanswered(double grabMs) {
+    double readStart = NowMs();
+    lastReadStart_ = readStart;
+    int32_t bytes = driver_.ReadFrame(last_->data());
+    double pause = 1;
+    while (!IsNew(last_->data(), bytes)) {
+      if (NowMs() - grabStart_ >= kAsyncWaitMs) {
+        driver_.ASyncAbort();
+        CountTimeOut(NowMs() - grabStart_, true);
+        return;
+      }
+      Sleep(static_cast<DWORD>(pause));
+      pause = pause * 2 < kLongestRereadPauseMs ? pause * 2 : kLongestRereadPauseMs;
+      readStart = NowMs();
+      lastReadStart_ = readStart;
+      grabMs = readStart - grabStart_;
+      bytes = driver_.ReadFrame(last_->data());
+    }
+    const double readEnd = NowMs();
+    lastGrabMs_ = grabMs;
+    HandOn(last_->data(), bytes, readEnd - readStart, readEnd, grabMs);
+    KeepDelivered(bytes);
+    handOffMs_ = NowMs() - readStart;
+  }
+
+  // A grab that delivered no frame in its time; `unanswered`: ASyncStatus never reported it
+  // running.
+  void CountTimeOut(double grabMs, bool unanswered) {
+    ++stats_->timeOuts;
+    ++stats_->trailingTimeOuts;
+    if (unanswered) ++stats_->trailingUnanswered;
+    outputs_->NoteTimeOut();
+    Note(grabMs, 0, true);
   }
 
   void NoteShortest(double grabMs) {
@@ -215,6 +287,7 @@ class GrabLoop {
   void HandOn(const uint8_t* pixels, int32_t bytes, double readMs, double readEnd, double grabMs) {
     ++stats_->delivered;
     stats_->trailingTimeOuts = 0;
+    stats_->trailingUnanswered = 0;
     stats_->readBytes += static_cast<uint64_t>(bytes);
     stats_->readSeconds += readMs / 1000.0;
     const FrameTimes times{static_cast<int64_t>((readEnd - runStart_) * 1000.0), grabMs};
@@ -270,6 +343,7 @@ class GrabLoop {
   bool lastInSpare_ = false;    // the frame delivered last is in spare_, not *last_
   bool pipelined_ = false;
   bool inFlight_ = false;
+  bool answered_ = false;     // ASyncStatus reported the grab in flight running
   double runStart_ = 0;
   double grabStart_ = 0;
   double lastGrabMs_ = 0;

@@ -14,6 +14,13 @@
 // though the board reported the end first). When any of these fails the loop cannot tell, and
 // from that frame on it grabs one frame at a time, which the summary says; the read it could
 // not tell is settled by a second one once the next grab has ended.
+//
+// A grab's end is the board's word only when ASyncStatus reported the grab running before it
+// reported it ended: a board that stopped answering (a pulled cable) fails every call, and
+// the driver then reports idle at once. A grab never reported running is not pipelined; its
+// read is a frame only when its bytes differ from the frame delivered last, and it is read
+// again until they do, or counted as a time-out once the grab has waited its time. So a
+// silent board's last frame is never recorded again as a new one.
 #pragma once
 
 #include <cstdint>

@@ -327,9 +327,11 @@ int RunGrab(const DriverExports& driver, const std::string& driverPath, const Gr
   // The run's log, now closed, says what a host cannot see otherwise: reads that stayed mixed,
   // and a close whose stop the board did not answer.
   RunLogFindings found;
+  bool haveLog = false;
   {
     std::string logPath, logText;
-    if (ReadDriverLog(logging, &logPath, &logText)) found = ReadRunLog(logText);
+    haveLog = ReadDriverLog(logging, &logPath, &logText);
+    if (haveLog) found = ReadRunLog(logText);
   }
   stats.mixedReads = found.mixedReads;
   std::printf("%s%s", FormatSummary(stats, options.method != GrabMethod::kSnapshot).c_str(),
@@ -339,8 +341,8 @@ int RunGrab(const DriverExports& driver, const std::string& driverPath, const Gr
   // A live run the user ended has done what was asked: its time-outs are in the window and
   // the summary.
   if (stats.delivered != stats.requested && !outputs.EndedByUser()) code = kExitTimeOuts;
-  // A close whose stop the board did not answer ends the run as its time-outs would: with
-  // ASyncCapture a silent board's status reads as idle, so its grabs need not have timed out.
+  // A close whose stop the board did not answer ends the run as its time-outs would, also when
+  // the board went silent after the last grab.
   const bool silentBoard = found.stopRefused && code == kExitSuccess && !outputs.EndedByUser();
   if (silentBoard) code = kExitTimeOuts;
   if (stats.stoppedByUser) code = kExitStoppedByUser;
@@ -354,10 +356,12 @@ int RunGrab(const DriverExports& driver, const std::string& driverPath, const Gr
       std::fprintf(stderr, "vorquill-grab: %d of %d grabs delivered no frame\n",
                    static_cast<int>(stats.requested - stats.delivered), static_cast<int>(stats.requested));
     }
-    // Every grab after the last frame timed out and the close's stop went unanswered: a
-    // board that stopped answering (a pulled cable), not a slow camera. Without time-outs the
-    // frame it went silent after cannot be told.
-    if (stats.trailingTimeOuts > 0 && found.stopRefused) {
+    // Every grab after the last frame timed out, and the board did not answer: the log says
+    // the close's stop went unanswered, or, with no log to read, ASyncStatus never reported
+    // one of those grabs running. A board that stopped answering (a pulled cable), not a slow
+    // camera. Without time-outs the frame it went silent after cannot be told.
+    const bool unanswered = found.stopRefused || (!haveLog && stats.trailingUnanswered == stats.trailingTimeOuts);
+    if (stats.trailingTimeOuts > 0 && unanswered) {
       std::fprintf(stderr, "vorquill-grab: the board stopped answering after frame %d\n",
                    static_cast<int>(stats.delivered));
     } else if (found.stopRefused) {

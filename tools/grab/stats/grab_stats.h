@@ -15,6 +15,7 @@ struct GrabStats {
   int32_t timeOuts = 0;           // snapshots with DeviceError 2, asynchronous grabs still busy after the wait
   int32_t emptyReads = 0;         // grabs that did not time out but whose ReadFrame returned 0
   int32_t trailingTimeOuts = 0;   // time-outs since the last delivered frame
+  int32_t trailingUnanswered = 0; // of those, grabs ASyncStatus never reported running
   int32_t mixedReads = 0;         // the driver's "Read Mixed" log lines (0 when logging is off)
   std::vector<double> grabMs;     // each Snapshot (or capture until idle), milliseconds; past
                                   // kMaxGrabTimes every grabStride-th one
