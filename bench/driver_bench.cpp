@@ -13,6 +13,7 @@
 #include "pixels/pixel_kernels.h"
 #include "bench_buffers.h"
 #include "bench_cold.h"
+#include "bench_modules.h"
 #include "bench_sections.h"
 #include "bench_timing.h"
 #include "sim_control.h"
@@ -20,18 +21,6 @@
 #include "vorquill.h"
 
 namespace {
-
-std::string ExecutableFolder() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder = path;
-  return folder.substr(0, folder.find_last_of("\\/") + 1);
-}
-
-template <typename Fn>
-Fn Find(HMODULE module, const char* name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
 
 // The driver and the board loaded as a host and a test do: the board first, so its options
 // hold across the driver's open, from a scratch folder with logging off.
@@ -50,14 +39,14 @@ struct Rig {
     CreateDirectoryA(folder.c_str(), nullptr);
     SetCurrentDirectoryA(folder.c_str());
     const std::string dll = folder + "Vorquill.dll";
-    if (!CopyFileA((ExecutableFolder() + "Vorquill.dll").c_str(), dll.c_str(), FALSE)) return false;
+    if (!CopyFileA((BenchFolder() + "Vorquill.dll").c_str(), dll.c_str(), FALSE)) return false;
     WritePrivateProfileStringA("Settings", "Logging", "0", (folder + "VORQUILL.ini").c_str());
 
-    board = LoadLibraryA((ExecutableFolder() + "..\\sim\\multicam.dll").c_str());
+    board = LoadLibraryA((BenchFolder() + "..\\sim\\multicam.dll").c_str());
     if (board == nullptr || VqLoadDriver(&driver, dll.c_str()) != VQ_LOAD_OK) return false;
-    SimReset = Find<SimResetFn>(board, "SimReset");
-    SimSetOption = Find<SimSetOptionFn>(board, "SimSetOption");
-    SimGetCounter = Find<SimGetCounterFn>(board, "SimGetCounter");
+    SimReset = FindExport<SimResetFn>(board, "SimReset");
+    SimSetOption = FindExport<SimSetOptionFn>(board, "SimSetOption");
+    SimGetCounter = FindExport<SimGetCounterFn>(board, "SimGetCounter");
     return SimReset && SimSetOption && SimGetCounter;
   }
 
@@ -81,7 +70,7 @@ struct Rig {
     if (driver.module != nullptr) driver.CloseDriver();
     VqUnloadDriver(&driver);
     if (board) FreeLibrary(board);
-    SetCurrentDirectoryA(ExecutableFolder().c_str());
+    SetCurrentDirectoryA(BenchFolder().c_str());
     DeleteFileA((folder + "Vorquill.dll").c_str());
     DeleteFileA((folder + "VORQUILL.ini").c_str());
     DeleteFileA((folder + VQ_LOG_FILE_NAME).c_str());

@@ -10,23 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_modules.h"
 #include "bench_sections.h"
 #include "bench_timing.h"
 #include "sim_control.h"
 
 namespace {
-
-std::string BenchFolder() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder = path;
-  return folder.substr(0, folder.find_last_of("\\/") + 1);
-}
-
-template <typename Fn>
-Fn Find(HMODULE module, const char* name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
 
 struct SignalRecord {
   uint32_t context, instance;
@@ -67,21 +56,21 @@ void RunTraceBench() {
     std::printf("  the tracer or the board did not load\n");
     return;
   }
-  Find<SimResetFn>(board, "SimReset")();
-  Find<SimSetOptionFn>(board, "SimSetOption")("JournalLimit", 16);
-  const auto boardGet = Find<GetIntFn>(board, "_McGetParamInt@12");
-  const auto tracedGet = Find<GetIntFn>(tracer, "_McGetParamInt@12");
+  FindExport<SimResetFn>(board, "SimReset")();
+  FindExport<SimSetOptionFn>(board, "SimSetOption")("JournalLimit", 16);
+  const auto boardGet = FindExport<GetIntFn>(board, "_McGetParamInt@12");
+  const auto tracedGet = FindExport<GetIntFn>(tracer, "_McGetParamInt@12");
   uint32_t channel = 0;
-  Find<OpenFn>(tracer, "_McOpenDriver@4")(nullptr);
-  Find<CreateNmFn>(tracer, "_McCreateNm@8")("VALUE_M", &channel);
-  Find<RegisterFn>(tracer, "_McRegisterCallback@12")(channel, CountSignal, nullptr);
+  FindExport<OpenFn>(tracer, "_McOpenDriver@4")(nullptr);
+  FindExport<CreateNmFn>(tracer, "_McCreateNm@8")("VALUE_M", &channel);
+  FindExport<RegisterFn>(tracer, "_McRegisterCallback@12")(channel, CountSignal, nullptr);
   // The relay the board was given, read back from its journal.
   char journal[4096] = {};
-  Find<SimGetTextFn>(board, "SimGetJournal")(journal, sizeof journal);
+  FindExport<SimGetTextFn>(board, "SimGetJournal")(journal, sizeof journal);
   const char* registered = strstr(journal, "McRegisterCallback(");
   const char* address = registered != nullptr ? strstr(registered, ", 0x") : nullptr;
   const Callback relay = address != nullptr ? reinterpret_cast<Callback>(strtoul(address + 2, nullptr, 16)) : nullptr;
-  Find<SimSetOptionFn>(board, "SimSetOption")("JournalLimit", 0);
+  FindExport<SimSetOptionFn>(board, "SimSetOption")("JournalLimit", 0);
   if (channel == 0 || relay == nullptr) {
     std::printf("  the channel or the relay is missing\n");
     return;
@@ -107,8 +96,8 @@ void RunTraceBench() {
   std::printf("trace added per call %.3f us\n", Micros(callSeconds[1] - callSeconds[0]));
   std::printf("trace added per signal %.3f us\n", Micros(signalSeconds[1] - signalSeconds[0]));
 
-  Find<DeleteFn>(tracer, "_McDelete@4")(channel);
-  Find<CloseFn>(tracer, "_McCloseDriver@0")();
+  FindExport<DeleteFn>(tracer, "_McDelete@4")(channel);
+  FindExport<CloseFn>(tracer, "_McCloseDriver@0")();
   FreeLibrary(board);
   FreeLibrary(tracer);
   // The trace of the run: how much of it was written (a full buffer drops lines, which would
