@@ -22,6 +22,7 @@
 #include "board_interface.h"
 #include "journal.h"
 #include "sync/srw_lock.h"
+#include "trace_text.h"
 
 namespace {
 
@@ -121,13 +122,11 @@ std::vector<std::string> SplitArgs(const std::string& text) {
 }
 
 bool ParseLine(const std::string& line, TraceEntry* entry) {
-  unsigned long long seconds = 0, micros = 0;
-  unsigned long thread = 0;
-  int used = 0;
-  if (sscanf(line.c_str(), "%llu.%6llu %lu %n", &seconds, &micros, &thread, &used) != 3 || used == 0) return false;
-  entry->micros = seconds * 1000000 + micros;
-  entry->thread = static_cast<uint32_t>(thread);
-  entry->text = line.substr(static_cast<size_t>(used));
+  TraceLineHead head;
+  if (!ReadTraceLineHead(line, &head)) return false;
+  entry->micros = head.micros;
+  entry->thread = head.thread;
+  entry->text = line.substr(head.rest);
   const std::string& call = entry->text;
   const size_t open = call.find('(');
   if (open == std::string::npos || open == 0) return false;
@@ -158,19 +157,11 @@ bool ReadTrace(const std::string& path, int file, std::vector<TraceEntry>* lines
   DWORD got = 0;
   while (ReadFile(handle, chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.append(chunk, got);
   CloseHandle(handle);
-  size_t start = 0;
-  int number = 0;
-  while (start < bytes.size()) {
-    size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
-    start = end + 1;
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
+  return ForEachTraceLine(bytes, [&](const std::string& line, int number) {
+    if (line.empty()) return true;
     const size_t space = line.find(' ');
     const size_t second = space == std::string::npos ? space : line.find(' ', space + 1);
-    if (second != std::string::npos && line.compare(second + 1, 2, "# ") == 0) continue;  // a note
+    if (second != std::string::npos && line.compare(second + 1, 2, "# ") == 0) return true;  // a note
     TraceEntry entry;
     if (!ParseLine(line, &entry)) {
       *error = "replay: " + path + ":" + std::to_string(number) + " is not a trace line: " + line;
@@ -179,8 +170,8 @@ bool ReadTrace(const std::string& path, int file, std::vector<TraceEntry>* lines
     entry.where = path + ":" + std::to_string(number);
     entry.file = file;
     lines->push_back(std::move(entry));
-  }
-  return true;
+    return true;
+  });
 }
 
 uint32_t ParseNumber(const std::string& text, bool* ok) {

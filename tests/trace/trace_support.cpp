@@ -9,6 +9,7 @@
 #include "log_file.h"
 #include "settings_file.h"
 #include "temp_folder.h"
+#include "trace_text.h"
 #include "vorquill.h"
 
 std::string TracerPath() { return ExecutableFolder() + "..\\trace\\multicam.dll"; }
@@ -23,34 +24,24 @@ bool InstallTracer(const std::string& folder, const std::vector<std::string>& se
 
 std::vector<TraceRecord> ReadTrace(const std::string& path) {
   std::vector<TraceRecord> records;
-  const std::string bytes = ReadWholeFile(path);
-  size_t start = 0;
-  int number = 0;
-  while (start < bytes.size()) {
-    size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
-    start = end + 1;
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    unsigned long long seconds = 0, micros = 0;
-    unsigned long thread = 0;
-    int used = 0;
-    if (sscanf(line.c_str(), "%llu.%6llu %lu %n", &seconds, &micros, &thread, &used) != 3 || used == 0 ||
-        line[static_cast<size_t>(used) - 1] != ' ') {
+  ForEachTraceLine(ReadWholeFile(path), [&](const std::string& line, int number) {
+    TraceLineHead head;
+    // The tracer writes one space after the thread, never another blank.
+    if (!ReadTraceLineHead(line, &head) || line[head.rest - 1] != ' ') {
       ADD_FAILURE() << path << ":" << number << " is not a trace line: " << line;
-      continue;
+      return true;
     }
     TraceRecord record;
-    record.micros = seconds * 1000000 + micros;
-    record.thread = static_cast<uint32_t>(thread);
-    record.text = line.substr(static_cast<size_t>(used));
+    record.micros = head.micros;
+    record.thread = head.thread;
+    record.text = line.substr(head.rest);
     if (record.text.rfind("# ", 0) == 0) {
       record.note = true;
       record.text = record.text.substr(2);
     }
     records.push_back(record);
-  }
+    return true;
+  });
   return records;
 }
 
