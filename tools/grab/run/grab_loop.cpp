@@ -166,6 +166,7 @@ class GrabLoop {
         const double nextMs = NowMs() - grabStart_;
         if (!ended) {
           HandOn(last_->data(), bytes, readEnd - readStart, readEnd, grabMs);  // the next frame never came
+          KeepDelivered(bytes);
           CountTimeOut(nextMs, false);
           return;
         }
