@@ -130,6 +130,30 @@ Function BoardLibraryElsewhere
   ${EndIf}
 FunctionEnd
 
+; "1" in $1 when folder $0 does not exist, or holds nothing but the files an uninstall leaves
+; behind: the settings file, the driver's log and its lock file, an uninstaller run in place.
+Function OnlyLeftovers
+  StrCpy $1 1
+  ${IfNot} ${FileExists} "$0\*.*"
+    Return
+  ${EndIf}
+  ClearErrors
+  FindFirst $2 $3 "$0\*.*"
+  ${DoUntil} ${Errors}
+    ${If} $3 != "."
+    ${AndIf} $3 != ".."
+    ${AndIf} $3 != "${SETTINGS_FILE}"
+    ${AndIf} $3 != "Grabber_logfile.txt"
+    ${AndIf} $3 != "Grabber_logfile.txt.lock"
+    ${AndIf} $3 != "uninstall.exe"
+      StrCpy $1 0
+      ${Break}
+    ${EndIf}
+    FindNext $2 $3
+  ${Loop}
+  FindClose $2
+FunctionEnd
+
 !macro SameFolder a b result
   Push "${a}"
   Push "${b}"
@@ -190,16 +214,16 @@ Section "Vorquill driver" SecDriver
     Quit
   ${EndIf}
 
-  ; An upgrade keeps what the first installation found: a folder that existed then stays.
+  ; An upgrade keeps what the first installation found: a folder that existed then stays. A
+  ; folder holding nothing but what an earlier uninstall left (the settings, the log, an
+  ; uninstaller run in place) is one an earlier installation made: it goes again once empty.
   ${If} $PrevHost == ""
-    StrCpy $HostCreated 0
-    ${IfNot} ${FileExists} "$INSTDIR\*.*"
-      StrCpy $HostCreated 1
-    ${EndIf}
-    StrCpy $ToolsCreated 0
-    ${IfNot} ${FileExists} "$ToolDir\*.*"
-      StrCpy $ToolsCreated 1
-    ${EndIf}
+    StrCpy $0 "$INSTDIR"
+    Call OnlyLeftovers
+    StrCpy $HostCreated $1
+    StrCpy $0 "$ToolDir"
+    Call OnlyLeftovers
+    StrCpy $ToolsCreated $1
     StrCpy $SettingsCreated 0
   ${Else}
     ReadRegStr $HostCreated HKLM "${UNINSTALL_KEY}" "HostFolderCreated"
@@ -470,12 +494,19 @@ Section "un.Vorquill driver" UnSecDriver
     Sleep 50
     IntOp $3 $3 + 1
   ${Loop}
-  ${If} ${FileExists} "$2\uninstall.exe"
-    ; Run in place (_?=): it goes at the next restart.
-    Delete /REBOOTOK "$2\uninstall.exe"
+  ; Run in place (_?=), it cannot delete itself, and it registers no delete for the next
+  ; restart either: a reinstall before that restart writes a new uninstall.exe that such a
+  ; delete would take away. The caller that ran it in place deletes it, then the folder.
+  ${If} $EXEDIR != $2
+  ${AndIf} ${FileExists} "$2\uninstall.exe"
+    Delete /REBOOTOK "$2\uninstall.exe"  ; the copy that waited in vain: at the next restart
   ${EndIf}
   ${If} $0 == "1"
-    RMDir /REBOOTOK "$2"
+    ${If} $EXEDIR == $2
+      RMDir "$2"  ; only when empty: the caller removes it after uninstall.exe
+    ${Else}
+      RMDir /REBOOTOK "$2"
+    ${EndIf}
   ${EndIf}
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   SetErrorLevel ${VQ_EXIT_OK}

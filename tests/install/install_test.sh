@@ -2,8 +2,8 @@
 # The installer under Wine, in a clean Wine prefix of its own (so the suite's prefix keeps no
 # installation): a silent install into a host folder and the README's host example against it,
 # an upgrade over changed settings, a reinstall, the refusal while a host has the driver
-# loaded, an uninstall, an install beside a board library that is already there, and the
-# settings file's grant under Program Files. Every Wine call runs under a time limit.
+# loaded, an uninstall, an install beside a board library that is already there, an uninstall
+# in place with a reinstall before the restart, and the settings file's grant under Program Files. Every Wine call runs under a time limit.
 # usage: install_test.sh BUILD_DIR MAKENSIS SOURCE_DIR
 set -uo pipefail
 
@@ -175,6 +175,42 @@ w 120 "$TOOLS/uninstall.exe" /S /REMOVESETTINGS
 timeout 60 wineserver -w
 [ "$(sha256sum <"$C/Swapped/multicam.dll" 2>/dev/null)" = "$board" ] || fail "the uninstall removed a multicam.dll it did not install"
 [ -e "$C/Swapped/A202k_P48SC.cam" ] && fail "the uninstall left the simulated board's cameras"
+
+echo "== an uninstall in place, a reinstall before the restart, and the restart"
+# The uninstaller run in place cannot delete itself: it must not leave a delete for the next
+# restart either, or that delete takes away the uninstaller the reinstall wrote.
+REIN=$C/Reinstalled
+w 120 "$INSTALLER" /S '/D=C:\Reinstalled'
+expect_rc "install into C:\Reinstalled" 0 $?
+printf '[Settings]\r\nCamera File=Mono8_640x480.cam\r\nLogging=1.000000\r\n' >"$REIN/VORQUILL.ini"
+w 120 "$TOOLS/uninstall.exe" /S '_?=C:\Program' 'Files\Vorquill'
+expect_rc "uninstall in place" 0 $?
+[ -f "$REIN/VORQUILL.ini" ] || fail "uninstall in place: the settings file went without /REMOVESETTINGS"
+[ -e "$REIN/Vorquill.dll" ] && fail "uninstall in place: Vorquill.dll is still there"
+[ -n "$(registered DisplayName)" ] && fail "uninstall in place: still listed in Apps and Features"
+pending() {
+  w 30 reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations 2>/dev/null |
+    tr -d '\r' | grep -i 'Vorquill'
+}
+[ -n "$(pending)" ] && fail "uninstall in place: left for the next restart: $(pending)"
+w 120 "$INSTALLER" /S '/D=C:\Reinstalled'
+expect_rc "reinstall after the uninstall in place" 0 $?
+[ "$(registered HostFolderCreated)" = 1 ] || fail "reinstall: the host folder, left holding only the settings, is not counted as made by Vorquill"
+[ "$(registered ToolFolderCreated)" = 1 ] || fail "reinstall: the folder for the tools, left holding only uninstall.exe, is not counted as made by Vorquill"
+# A restart: a new Wine session, which carries out what was left for it.
+stop
+timeout 180 wineboot -r >/dev/null 2>&1
+timeout 60 wineserver -w
+[ -f "$TOOLS/uninstall.exe" ] || fail "after the restart: the reinstalled uninstall.exe is gone"
+grep -q "Camera File=Mono8_640x480.cam" "$REIN/VORQUILL.ini" || fail "reinstall: the kept settings were lost"
+# Now with /REMOVESETTINGS: the host folder goes, although it was there at the reinstall.
+w 120 "$TOOLS/uninstall.exe" /S /REMOVESETTINGS '_?=C:\Program' 'Files\Vorquill'
+expect_rc "uninstall in place with /REMOVESETTINGS" 0 $?
+[ -e "$REIN" ] && fail "uninstall with /REMOVESETTINGS: left $(find "$REIN" | tr '\n' ' ')"
+[ "$(ls -A "$TOOLS")" = uninstall.exe ] || fail "uninstall in place: the folder for the tools holds $(ls -A "$TOOLS" | tr '\n' ' ')"
+# What the caller of an uninstaller run in place does after it.
+rm -f "$TOOLS/uninstall.exe"
+rmdir "$TOOLS"
 
 echo "== under Program Files: the settings file granted to users, with icacls"
 # A stand-in for icacls that records what it was asked and answers with the code in
