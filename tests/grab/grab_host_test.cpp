@@ -323,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "\\NoSuch.cam), and the board refused it (" VQ_LOG_FILE_NAME ": Time ",
                      " => McSetParamStr -4  NoSuch.cam)",
                      "the board kept its previous camera: 640 x 480 pixels, 8 bits per pixel", "--allow-refused"},
-                    {"Grabbing", "Summary", "which exists"}},
+                    {"Grabbing", "Summary", "which exists", "NoSuch.cam or "}},
         RefusalCase{"RefusedCameraStopsTheRun", "Odd.cam", kOtherFrameCamera, true, "--frames 1", kExitStepRefused,
                     {"error: the board refused the camera file \"Odd.cam\", which exists (",
                      "\\Odd.cam): it does not take what the file says (" VQ_LOG_FILE_NAME ": Time ",
@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "error: the camera file \"NoSuch.cam\" does not exist (looked for ",
                      "so the board cannot have taken it",
                      "the board kept its previous camera: 640 x 480 pixels, 8 bits per pixel", "--allow-refused"},
-                    {"Grabbing", "Log       "}},
+                    {"Grabbing", "Log       ", "NoSuch.cam or "}},
         RefusalCase{"LoggingOffSeesAnotherFrame", "Odd.cam", kOtherFrameCamera, false, "--frames 1", kExitStepRefused,
                     {"error: the frame is not the camera file's: \"Odd.cam\" (",
                      "\\Odd.cam) states 800 x 600 pixels, 1 byte per pixel, the driver reports 640 x 480 pixels, 8 "

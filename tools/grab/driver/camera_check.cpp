@@ -75,7 +75,10 @@ CameraFileFacts LookUpCameraFile(const std::wstring& iniPath, HMODULE board) {
   if (name.empty()) return facts;
   std::vector<std::wstring> places{FullPathW(name)};
   const std::wstring boardFolder = board == nullptr ? L"" : ModuleFolder(board);
-  if (IsRelative(name) && !boardFolder.empty()) places.push_back(boardFolder + name);
+  // Run in the board library's folder, the current folder is that folder: one place, said once.
+  if (IsRelative(name) && !boardFolder.empty() && lstrcmpiW((boardFolder + name).c_str(), places[0].c_str()) != 0) {
+    places.push_back(boardFolder + name);
+  }
   for (const std::wstring& place : places) {
     facts.looked.push_back(NarrowToAnsi(place));
     if (!IsFile(place)) continue;
