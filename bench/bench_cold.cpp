@@ -18,6 +18,7 @@
 #endif
 
 #include "bench_timing.h"
+#include "memory_limit.h"
 #include "pixels/pixel_kernels.h"
 
 namespace {
@@ -99,19 +100,23 @@ void ReadOnly(uint8_t*, const uint8_t* src, size_t bytes) {
 #endif
 }
 
+// The best of five rounds (memory_limit.h: the bound, where a median would move with the load).
 template <typename Copy>
-double MedianGbps(int threads, uint8_t* dst, const uint8_t* src, size_t bytes, Copy copy) {
+double BestGbps(int threads, uint8_t* dst, const uint8_t* src, size_t bytes, Copy copy) {
   std::vector<double> seconds;
   for (int round = 0; round < 5; ++round) {
     seconds.push_back(TimeThreads(threads, dst, src, bytes, 2, copy));
   }
-  std::sort(seconds.begin(), seconds.end());
-  return static_cast<double>(bytes) / seconds[seconds.size() / 2] / 1e9;
+  return BestRoundGbps(seconds, bytes);
+}
+
+size_t BandwidthBlockBytes(size_t cacheBytes) {
+  const size_t bytes = 4 * cacheBytes;
+  return bytes < (size_t{128} << 20) ? size_t{128} << 20 : bytes;
 }
 
 Bandwidth MeasureBandwidth(int threads, size_t cacheBytes) {
-  size_t bytes = 4 * cacheBytes;
-  if (bytes < (size_t{128} << 20)) bytes = size_t{128} << 20;
+  const size_t bytes = BandwidthBlockBytes(cacheBytes);
   uint8_t* src = AllocatePages(bytes);
   uint8_t* dst = AllocatePages(bytes);
   Bandwidth b;
@@ -122,18 +127,53 @@ Bandwidth MeasureBandwidth(int threads, size_t cacheBytes) {
       CopyFrameBytesWith(StoreKind::Streaming, d, s, n);
     };
     const auto plain = [](uint8_t* d, const uint8_t* s, size_t n) { std::memcpy(d, s, n); };
-    b.copy = std::max(MedianGbps(threads, dst, src, bytes, streaming),
-                      MedianGbps(threads, dst, src, bytes, plain));
-    b.read = MedianGbps(threads, dst, src, bytes, ReadOnly);
+    b.copy = std::max(BestGbps(threads, dst, src, bytes, streaming),
+                      BestGbps(threads, dst, src, bytes, plain));
+    b.read = BestGbps(threads, dst, src, bytes, ReadOnly);
   }
   FreePages(src);
   FreePages(dst);
   return b;
 }
 
+// The read pass alone again, for a figure that passed the best read seen so far.
+double MeasureRead(int threads, size_t cacheBytes) {
+  const size_t bytes = BandwidthBlockBytes(cacheBytes);
+  uint8_t* src = AllocatePages(bytes);
+  double gbps = 0;
+  if (src != nullptr) {
+    std::memset(src, 1, bytes);
+    gbps = BestGbps(threads, src, src, bytes, ReadOnly);
+  }
+  FreePages(src);
+  return gbps;
+}
+
 std::map<int, Bandwidth>& Bandwidths() {
   static std::map<int, Bandwidth> measured;
   return measured;
+}
+
+// One limit per thread count, starting from the read of the first measurement on that many.
+ReadLimit& ReadLimitOn(int threads, size_t cacheBytes) {
+  static std::map<int, ReadLimit> limits;
+  auto found = limits.find(threads);
+  if (found == limits.end()) {
+    bool first = true;
+    found = limits
+                .emplace(threads, ReadLimit([threads, cacheBytes, first]() mutable {
+                  if (first) {
+                    first = false;
+                    return MemoryBandwidth(threads, cacheBytes).read;
+                  }
+                  const double gbps = MeasureRead(threads, cacheBytes);
+                  std::printf("    (memory on %d thread(s) read again beside a figure: %.2f GB/s)\n",
+                              threads, gbps);
+                  return gbps;
+                }))
+                .first;
+  }
+  return found->second;
 }
 
 }  // namespace
@@ -219,16 +259,14 @@ bool OutgrowsCache(size_t sourceBytes, size_t outputBytes, size_t cacheBytes) {
 void PrintBoundedFigure(const char* name, int width, int height, int bytesPerPixel,
                         const char* layout, double ratio, int threads, double gigabytesPerSecond,
                         bool bounded, size_t cacheBytes) {
-  const auto bpp = static_cast<size_t>(bytesPerPixel);
-  const double readPerWritten = bpp <= 3 ? 1.0 : static_cast<double>(bpp) / 3;
   const Bandwidth memory = MemoryBandwidth(threads, cacheBytes);
   const double share = memory.copy > 0 ? gigabytesPerSecond / memory.copy : 0.0;
   // The limit is what the memory gives the most threads a copy here uses: one thread alone is
   // bound by how many misses it keeps in flight, which differs from one way of copying to the
   // next, so its own bandwidth is no limit for another copy on one thread.
-  const Bandwidth most = MemoryBandwidth(threads > g_limitThreads ? threads : g_limitThreads,
-                                         cacheBytes);
-  const bool suspect = bounded && gigabytesPerSecond * readPerWritten > most.read;
+  const int most = threads > g_limitThreads ? threads : g_limitThreads;
+  const bool suspect =
+      ReadLimitOn(most, cacheBytes).Suspect(gigabytesPerSecond, bytesPerPixel, bounded);
   std::printf("%s%s %dx%d %d %s ratio %.2f threads %d\n", suspect ? "suspect " : "", name, width,
               height, bytesPerPixel, layout, ratio, threads);
   std::printf("share %s %dx%d %d %s %.2f of the %d-thread copy from memory (%.2f of %.2f GB/s)%s\n",

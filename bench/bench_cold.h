@@ -44,7 +44,7 @@ std::vector<double> MedianSecondsPerColdCall(const std::vector<Candidate>& candi
 // What the memory carries on `threads` threads at once, each on its own part of blocks four
 // times the last-level cache, in GB/s: `copy`, bytes copied by the faster of a streaming copy
 // and memcpy (the memory moves twice as many), and `read`, bytes read by a pass that only
-// reads. Measured once per thread count and kept.
+// reads; each the best of five rounds. Measured once per thread count and kept.
 struct Bandwidth {
   double copy = 0;
   double read = 0;
@@ -63,10 +63,9 @@ void SetMemoryLimitThreads(int threads);
 // and `share NAME WxH BPP LAYOUT S of the T-thread copy from memory` beside it (S: the figure's
 // output GB/s over the copy bandwidth on as many threads). When the memory bounds the copy
 // (`bounded`: a cold source, or data that outgrows the cache) and its source would have to
-// arrive faster than the memory reads on the most threads of the run, the figure line is
-// replaced by
-// `suspect NAME ...`: the baseline or the clock misled. A figure's bytes follow from its
-// format: 1 and 2 bytes per pixel copied as they are, 3 or more read and written as 3.
+// arrive faster than the memory has been seen to read on the most threads of the run (the best
+// round of every measurement, one of them made beside this figure: memory_limit.h), the
+// figure line is replaced by `suspect NAME ...`: the baseline or the clock misled.
 void PrintBoundedFigure(const char* name, int width, int height, int bytesPerPixel,
                         const char* layout, double ratio, int threads, double gigabytesPerSecond,
                         bool bounded, size_t cacheBytes);
