@@ -252,13 +252,13 @@ Bandwidth MemoryBandwidth(int threads, size_t cacheBytes) {
   return b;
 }
 
-bool OutgrowsCache(size_t sourceBytes, size_t outputBytes, size_t cacheBytes) {
-  return sourceBytes + outputBytes > cacheBytes;
-}
-
 void PrintBoundedFigure(const char* name, int width, int height, int bytesPerPixel,
                         const char* layout, double ratio, int threads, double gigabytesPerSecond,
-                        bool bounded, size_t cacheBytes) {
+                        bool cold, size_t cacheBytes) {
+  const auto pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+  const auto bpp = static_cast<size_t>(bytesPerPixel);
+  const size_t dataBytes = pixels * bpp + pixels * (bpp <= 2 ? bpp : 3);
+  const bool bounded = MemoryBounds(cold, dataBytes, cacheBytes, threads);
   const Bandwidth memory = MemoryBandwidth(threads, cacheBytes);
   const double share = memory.copy > 0 ? gigabytesPerSecond / memory.copy : 0.0;
   // The limit is what the memory gives the most threads a copy here uses: one thread alone is

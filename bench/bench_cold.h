@@ -51,10 +51,6 @@ struct Bandwidth {
 };
 Bandwidth MemoryBandwidth(int threads, size_t cacheBytes);
 
-// Whether the data of a copy outgrows the cache, so that even a warm repetition is bounded by
-// the memory.
-bool OutgrowsCache(size_t sourceBytes, size_t outputBytes, size_t cacheBytes);
-
 // The most threads any copy of this run uses (the split copy's): the memory's limit for every
 // figure is what it carries on that many, however many threads the figure's copy ran on.
 void SetMemoryLimitThreads(int threads);
@@ -62,12 +58,13 @@ void SetMemoryLimitThreads(int threads);
 // One figure of a copy: the usual line `NAME WxH BPP LAYOUT ratio R threads T` for the report,
 // and `share NAME WxH BPP LAYOUT S of the T-thread copy from memory` beside it (S: the figure's
 // output GB/s over the copy bandwidth on as many threads). When the memory bounds the copy
-// (`bounded`: a cold source, or data that outgrows the cache) and its source would have to
+// (`cold`, or warm data beyond the caches of its threads: MemoryBounds) and its source would
+// have to
 // arrive faster than the memory has been seen to read on the most threads of the run (the best
 // round of every measurement, one of them made beside this figure: memory_limit.h), the
 // figure line is replaced by `suspect NAME ...`: the baseline or the clock misled.
 void PrintBoundedFigure(const char* name, int width, int height, int bytesPerPixel,
                         const char* layout, double ratio, int threads, double gigabytesPerSecond,
-                        bool bounded, size_t cacheBytes);
+                        bool cold, size_t cacheBytes);
 // The bandwidths measured so far, one line each.
 void PrintBandwidths(size_t cacheBytes);

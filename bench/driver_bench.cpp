@@ -108,7 +108,6 @@ void BenchReadFrame(Rig& rig, const FrameFormat& format) {
   }
   candidates.push_back({"ReadFrame", [&] { rig.driver.ReadFrame(dst.data()); }});
   const size_t cache = LastLevelCacheBytes();
-  const bool outgrows = OutgrowsCache(bpp * pixels, outBytes, cache);
   // ReadFrame's threads: as the driver's own split decides, which the bench's copy shares.
   const int threads = FrameReadThreads(format);
   for (const bool isCold : {false, true}) {
@@ -124,7 +123,7 @@ void BenchReadFrame(Rig& rig, const FrameFormat& format) {
       PrintBoundedFigure(name.c_str(), format.width, format.height, format.bytesPerPixel,
                          "vector", seconds[i] > 0 ? seconds[0] / seconds[i] : 0.0,
                          i == 2 ? threads : 1, GigabytesPerSecond(outBytes, seconds[i]),
-                         isCold || outgrows, cache);
+                         isCold, cache);
     }
   }
   rig.driver.CloseDriver();

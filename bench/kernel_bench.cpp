@@ -91,7 +91,6 @@ void BenchFrame(const FrameFormat& format, const char* layout) {
               PageOffset(src), PageOffset(dst), page ? "VirtualAlloc" : "std::vector");
   SourcePool pool(srcBytes, cache);
   SourcePool* const cold = &pool;
-  const bool outgrows = OutgrowsCache(srcBytes, outBytes, cache);
   for (const bool isCold : {false, true}) {
     std::printf("   %s\n", isCold ? "cold: each call the next source of the pool"
                                    : "warm: the same source every call");
@@ -106,7 +105,7 @@ void BenchFrame(const FrameFormat& format, const char* layout) {
       const double ratio = seconds[i] > 0 ? seconds[0] / seconds[i] : 0.0;
       PrintBoundedFigure(name.c_str(), format.width, format.height, format.bytesPerPixel, layout,
                          ratio, i == 1 ? FrameReadThreads(format) : 1,
-                         GigabytesPerSecond(outBytes, seconds[i]), isCold || outgrows, cache);
+                         GigabytesPerSecond(outBytes, seconds[i]), isCold, cache);
     }
   }
 }

@@ -14,6 +14,11 @@ double BestRoundGbps(const std::vector<double>& seconds, size_t bytes) {
   return fastest > 0 ? static_cast<double>(bytes) / fastest / 1e9 : 0.0;
 }
 
+bool MemoryBounds(bool cold, size_t dataBytes, size_t cacheBytes, int threads) {
+  if (cold) return true;
+  return dataBytes > cacheBytes * static_cast<size_t>(threads < 1 ? 1 : threads);
+}
+
 void ReadLimit::Measure() {
   best_ = std::max(best_, measure_());
   ++measurements_;

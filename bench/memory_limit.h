@@ -16,6 +16,14 @@ double ReadPerWritten(int bytesPerPixel);
 // one up, so the best round is the honest bound of what the memory carries.
 double BestRoundGbps(const std::vector<double>& seconds, size_t bytes);
 
+// Whether the memory bounds a figure of a copy of `dataBytes` (source and output together) on
+// `threads` threads: always for a cold source, which comes from memory; for a warm one only
+// when the data outgrows the caches of every thread it ran on. A machine may report one
+// last-level cache for processors that sit on several (a virtual machine does), so `threads`
+// copies may hold `threads` times what it reports: only past that is a warm figure held to the
+// memory.
+bool MemoryBounds(bool cold, size_t dataBytes, size_t cacheBytes, int threads);
+
 // The most the memory has been seen to read on some number of threads, in GB/s, and the rule
 // that marks a figure. `measure` times the memory (a read-only pass; its best round) and is
 // called when the limit is first needed and again whenever a figure passes the best seen so

@@ -84,18 +84,17 @@ void BenchSize(const FrameFormat& format) {
               warm.ratios[1], warm.ratios[2], warm.ratios[3], "", fresh.memcpyGbps,
               fresh.ratios[0], fresh.ratios[1], fresh.ratios[2], fresh.ratios[3]);
   const char* const kNames[] = {"auto", "single", "cached", "streaming"};
-  const bool outgrows = OutgrowsCache(srcBytes, outBytes, cache);
   for (const bool isCold : {false, true}) {
     const SweepRatios& r = isCold ? fresh : warm;
     char name[32];
     std::snprintf(name, sizeof name, "%smemcpy", isCold ? "cold-" : "");
     PrintBoundedFigure(name, format.width, format.height, format.bytesPerPixel, "vector", 1.0, 1,
-                       r.memcpyGbps, isCold || outgrows, cache);
+                       r.memcpyGbps, isCold, cache);
     for (size_t i = 0; i < r.ratios.size(); ++i) {
       std::snprintf(name, sizeof name, "%s%s", isCold ? "cold-" : "", kNames[i]);
       const int t = i == 0 ? threads : 1;
       PrintBoundedFigure(name, format.width, format.height, format.bytesPerPixel, "vector",
-                         r.ratios[i], t, r.ratios[i] * r.memcpyGbps, isCold || outgrows, cache);
+                         r.ratios[i], t, r.ratios[i] * r.memcpyGbps, isCold, cache);
     }
   }
 }

@@ -56,7 +56,6 @@ void BenchWorkers(const FrameFormat& format) {
               format.height, format.bytesPerPixel, outBytes / 1e6, job.plan.count);
   SourcePool pool(srcBytes, cache);
   SourcePool* const cold = &pool;
-  const bool outgrows = OutgrowsCache(srcBytes, outBytes, cache);
   for (int workers = 0; workers <= kMaxCopyWorkers; ++workers) {
     StopCopyWorkers();
     if (StartCopyWorkers(workers) != workers) {
@@ -74,9 +73,9 @@ void BenchWorkers(const FrameFormat& format) {
       char name[32];
       std::snprintf(name, sizeof name, "%sworkers-%d", isCold ? "cold-" : "", workers);
       PrintBoundedFigure(name, format.width, format.height, format.bytesPerPixel, "vector", r[1],
-                         workers + 1, r[1] * r[2], isCold || outgrows, cache);
+                         workers + 1, r[1] * r[2], isCold, cache);
       PrintBoundedFigure(isCold ? "cold-single" : "single", format.width, format.height,
-                         format.bytesPerPixel, "vector", r[0], 1, r[0] * r[2], isCold || outgrows,
+                         format.bytesPerPixel, "vector", r[0], 1, r[0] * r[2], isCold,
                          cache);
     }
   }

@@ -218,15 +218,12 @@ int main() {
   std::printf("\n");
   for (const Row& row : rows) {
     const PeerFormat& f = row.format;
-    const size_t source = static_cast<size_t>(f.width) * f.height * f.bytesPerPixel;
-    const size_t output = static_cast<size_t>(f.width) * f.height * 3;
     for (const bool isCold : {false, true}) {
       const Ratios& r = isCold ? row.measured.cold : row.measured.warm;
-      const bool bounded = isCold || OutgrowsCache(source, output, cache);
       const std::string prefix = isCold ? "cold-" : "";
       const auto print = [&](const char* name, double ratio, int threads, double gbps) {
         PrintBoundedFigure((prefix + name).c_str(), f.width, f.height, f.bytesPerPixel, row.layout,
-                           ratio, threads, gbps, bounded, cache);
+                           ratio, threads, gbps, isCold, cache);
       };
       print("memcpy", 1.0, 1, r.gbps[0]);
       print("single", r.ours, 1, r.gbps[1]);

@@ -79,6 +79,28 @@ TEST(MemoryLimit, NothingIsSuspectWhenTheMemoryCouldNotBeMeasured) {
   EXPECT_DOUBLE_EQ(limit.Best(), 0.0);
 }
 
+TEST(MemoryLimit, AWarmFigureIsHeldToTheMemoryOnlyBeyondTheCachesOfItsThreads) {
+  constexpr size_t kCache = size_t{32} << 20;
+  struct Case {
+    bool cold;
+    size_t dataBytes;
+    int threads;
+    bool bounded;
+  } const cases[] = {
+      {true, 1 << 20, 1, true},           // cold: from memory, however small
+      {true, 1 << 20, 4, true},
+      {false, kCache, 1, false},          // warm, fits the one cache
+      {false, kCache + 1, 1, true},       // warm, one thread, beyond its cache
+      {false, 3 * kCache, 4, false},      // warm, four threads may hold four caches
+      {false, 4 * kCache + 1, 4, true},
+      {false, kCache + 1, 0, true},       // no thread count: one
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MemoryBounds(c.cold, c.dataBytes, kCache, c.threads), c.bounded)
+        << (c.cold ? "cold " : "warm ") << c.dataBytes << " bytes on " << c.threads;
+  }
+}
+
 TEST(MemoryLimit, TheBestRoundIsTheBound) {
   // Five rounds of 1 GB; one fast round among slow ones gives the bound, not the median.
   EXPECT_DOUBLE_EQ(BestRoundGbps({0.10, 0.05, 0.08, 0.09, 0.20}, 1'000'000'000), 20.0);
