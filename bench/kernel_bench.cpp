@@ -35,7 +35,7 @@ Candidate FrameReadKernel(const FrameFormat& format, uint8_t* dst, const uint8_t
 }
 
 int FrameReadThreads(const FrameFormat& format) {
-  return SharedCopySplits(OutputBytes(format)) ? CopyWorkersRunning() + 1 : 1;
+  return SharedCopySplits(OutputBytes(format), static_cast<size_t>(format.bytesPerPixel)) ? CopyWorkersRunning() + 1 : 1;
 }
 
 Candidate SingleThreadKernel(const FrameFormat& format, uint8_t* dst, const uint8_t* src) {

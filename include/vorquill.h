@@ -44,10 +44,10 @@
  *   ended, for good.
  *   On a machine where the host may run on 4 or more processors, an open driver also runs
  *   copy threads of its own (one fewer than those processors, at most 7) that help ReadFrame
- *   copy frames of 2 MiB of output or more. OpenDriver starts them and returns once each has
- *   started, so their starts (which, as any thread's, clear the last error) are over before
- *   the host's next call; they sleep between reads; CloseDriver ends them and waits until
- *   they have gone. An OpenDriver made from a DllMain (see below) starts none: that open's
+ *   copy frames of 2 MiB of output or more (1 MiB from 4 bytes per pixel). OpenDriver
+ *   starts them and returns once each has started, so their starts (which, as any thread's,
+ *   clear the last error) are over before the host's next call; they sleep between reads;
+ *   CloseDriver ends them and waits until they have gone. An OpenDriver made from a DllMain (see below) starts none: that open's
  *   reads are made on the calling thread.
  *
  * Calling the driver from DllMain

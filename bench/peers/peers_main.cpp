@@ -118,7 +118,7 @@ Ratios Time(const PeerFormat& f, uint8_t* dst, const CopyJob& job, Helpers& help
   const size_t pixels = static_cast<size_t>(f.width) * f.height;
   const size_t bpp = static_cast<size_t>(f.bytesPerPixel);
   const size_t outBytes = 3 * pixels;
-  const bool splits = SplitsCopy(outBytes, WakeCost::Cheap);  // threads wake cheaply natively
+  const bool splits = SplitsCopy(outBytes, bpp, WakeCost::Cheap);  // threads wake cheaply natively
   const std::vector<Candidate> candidates = {
       {"memcpy", [=] { std::memcpy(dst, next(), outBytes); }},
       {"single", [=] { ExchangeToRgb(dst, next(), pixels, bpp); }},

@@ -71,8 +71,12 @@ namespace {
 
 // Below them, waking the workers costs about what they win (the threads table of
 // docs/performance.md): a wait on an address wakes a worker in about the time one thread
-// copies a few dozen KiB, a semaphore under Wine in several times that.
+// copies a few dozen KiB, a semaphore under Wine in several times that. Four bytes in and three
+// out gain from 1 MiB of output on, where their source and output no longer fit one core's L2
+// cache and one thread is the slower for it (the sweep); below it a frame still in the reader's
+// cache is slower split, the other threads fetching it from there.
 constexpr size_t kCheapSplitOutputBytes = size_t{2} << 20;
+constexpr size_t kCheapSplitWideOutputBytes = size_t{1} << 20;
 constexpr size_t kSemaphoreSplitOutputBytes = size_t{10} << 20;
 // A worker that is late costs at most the chunk it holds; a frame at the split size still has
 // a chunk for every thread and some over for the threads that wake first.
@@ -85,9 +89,9 @@ int CopyWorkersFor(int processors) {
   return processors - 1 < kMaxCopyWorkers ? processors - 1 : kMaxCopyWorkers;
 }
 
-bool SplitsCopy(size_t outputBytes, WakeCost wake) {
-  return outputBytes >= (wake == WakeCost::Cheap ? kCheapSplitOutputBytes
-                                                 : kSemaphoreSplitOutputBytes);
+bool SplitsCopy(size_t outputBytes, size_t bytesPerPixel, WakeCost wake) {
+  if (wake == WakeCost::Semaphore) return outputBytes >= kSemaphoreSplitOutputBytes;
+  return outputBytes >= (bytesPerPixel >= 4 ? kCheapSplitWideOutputBytes : kCheapSplitOutputBytes);
 }
 
 ChunkPlan PlanFrameChunks(size_t units, size_t bytesPerPixel) {

@@ -85,10 +85,12 @@ inline constexpr int kMaxCopyWorkers = 7;
 
 // How many copy workers an open driver starts on a machine where this process may run on
 // `processors` logical processors (one fewer, none below four, at most kMaxCopyWorkers), and
-// whether it splits a copy that writes `outputBytes`: from a smaller size where the workers
-// wake cheaply (a wait on an address) than where each wake-up is a semaphore's.
+// whether it splits a copy that writes `outputBytes` from frames of `bytesPerPixel`: from a
+// smaller size where the workers wake cheaply (a wait on an address) than where each wake-up
+// is a semaphore's, and, with the cheap wake-up, from a smaller size for four or more bytes per
+// pixel, whose source is a third larger than their output.
 int CopyWorkersFor(int processors);
 enum class WakeCost { Cheap, Semaphore };
-bool SplitsCopy(size_t outputBytes, WakeCost wake);
+bool SplitsCopy(size_t outputBytes, size_t bytesPerPixel, WakeCost wake);
 // The chunks a split copy of `units` takes: pixels of a colour frame, or bytes of a grey one.
 ChunkPlan PlanFrameChunks(size_t units, size_t bytesPerPixel);

@@ -153,10 +153,10 @@ void SplitCopy(const CopyJob& job) {
 
 bool CopyWorkersWaitOnAddress() { return g_workers.waitOnAddress != nullptr; }
 
-bool SharedCopySplits(size_t outputBytes) {
+bool SharedCopySplits(size_t outputBytes, size_t bytesPerPixel) {
   return g_workers.count > 0 &&
-         SplitsCopy(outputBytes, g_workers.waitOnAddress != nullptr ? WakeCost::Cheap
-                                                                    : WakeCost::Semaphore);
+         SplitsCopy(outputBytes, bytesPerPixel,
+                    g_workers.waitOnAddress != nullptr ? WakeCost::Cheap : WakeCost::Semaphore);
 }
 
 int CopyWorkersForThisProcess() {
@@ -204,14 +204,14 @@ int CopyWorkersRunning() { return g_workers.count; }
 
 void SharedCopyFrameBytes(uint8_t* dst, const uint8_t* src, size_t bytes) {
   const StoreKind stores = StoresFor(1, bytes);
-  if (!SharedCopySplits(bytes)) return CopyFrameBytesWith(stores, dst, src, bytes);
+  if (!SharedCopySplits(bytes, 1)) return CopyFrameBytesWith(stores, dst, src, bytes);
   CopyJob job{dst, src, 1, SelectedKernelLevel(), stores, PlanFrameChunks(bytes, 1)};
   SplitCopy(job);
 }
 
 void SharedExchangeToRgb(uint8_t* dst, const uint8_t* src, size_t pixels, size_t bytesPerPixel) {
   const StoreKind stores = StoresFor(bytesPerPixel, pixels);
-  if (!SharedCopySplits(3 * pixels)) {
+  if (!SharedCopySplits(3 * pixels, bytesPerPixel)) {
     return ExchangeToRgbAt(SelectedKernelLevel(), stores, dst, src, pixels, bytesPerPixel);
   }
   CopyJob job{dst, src, bytesPerPixel, SelectedKernelLevel(), stores,

@@ -21,8 +21,9 @@ void StopCopyWorkers();
 int CopyWorkersRunning();
 // Whether the running workers sleep on a wait on an address (false: on a semaphore).
 bool CopyWorkersWaitOnAddress();
-// Whether the frame read's copy of `outputBytes` is split among the running workers.
-bool SharedCopySplits(size_t outputBytes);
+// Whether the frame read's copy of `outputBytes` from frames of `bytesPerPixel` is split among
+// the running workers.
+bool SharedCopySplits(size_t outputBytes, size_t bytesPerPixel);
 
 // The frame read's block copy and colour path (pixel_kernels.h), each made by the calling
 // thread alone or, for a large frame while workers run, by it and the workers together: the

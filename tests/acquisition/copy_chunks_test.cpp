@@ -77,22 +77,34 @@ TEST(CopyWorkersFor, NoneBelowFourProcessorsOneLeftFreeAndSevenAtMost) {
   for (const auto& c : kCases) EXPECT_EQ(CopyWorkersFor(c[0]), c[1]) << c[0] << " processors";
 }
 
-// From 2 MiB of output on where the workers wake cheaply, from 10 MiB on a semaphore.
-TEST(SplitsCopy, FromTwoMebibytesWithACheapWakeUpTenWithASemaphore) {
+// From 2 MiB of output on where the workers wake cheaply (1 MiB for four bytes per pixel and
+// more), from 10 MiB on a semaphore whatever the pixels.
+TEST(SplitsCopy, FromTwoMebibytesWithACheapWakeUpOneForWidePixelsTenWithASemaphore) {
   struct Case {
     size_t bytes;
+    size_t bytesPerPixel;
     bool cheap, semaphore;
   };
   constexpr Case kCases[] = {
-      {0, false, false},
-      {(size_t{2} << 20) - 1, false, false},
-      {size_t{2} << 20, true, false},
-      {(size_t{10} << 20) - 1, true, false},
-      {size_t{10} << 20, true, true},
+      {0, 3, false, false},
+      {(size_t{1} << 20) - 1, 4, false, false},
+      {size_t{1} << 20, 4, true, false},
+      {size_t{1} << 20, 5, true, false},
+      {size_t{1} << 20, 3, false, false},
+      {size_t{1} << 20, 1, false, false},
+      {(size_t{2} << 20) - 1, 3, false, false},
+      {size_t{2} << 20, 3, true, false},
+      {size_t{2} << 20, 1, true, false},
+      {(size_t{10} << 20) - 1, 4, true, false},
+      {(size_t{10} << 20) - 1, 2, true, false},
+      {size_t{10} << 20, 3, true, true},
+      {size_t{10} << 20, 4, true, true},
   };
   for (const Case& c : kCases) {
-    EXPECT_EQ(SplitsCopy(c.bytes, WakeCost::Cheap), c.cheap) << c.bytes;
-    EXPECT_EQ(SplitsCopy(c.bytes, WakeCost::Semaphore), c.semaphore) << c.bytes;
+    EXPECT_EQ(SplitsCopy(c.bytes, c.bytesPerPixel, WakeCost::Cheap), c.cheap)
+        << c.bytes << " bytes of " << c.bytesPerPixel;
+    EXPECT_EQ(SplitsCopy(c.bytes, c.bytesPerPixel, WakeCost::Semaphore), c.semaphore)
+        << c.bytes << " bytes of " << c.bytesPerPixel;
   }
 }
 

@@ -22,12 +22,13 @@ extern "C" int32_t VQ_CALL ReadFrame(uint8_t* destination);
 
 namespace {
 
-// The smallest output the running workers split, found from the rule itself.
-size_t SplitOutputBytes() {
+// The smallest output of frames of `bytesPerPixel` the running workers split, found from the
+// rule itself.
+size_t SplitOutputBytes(size_t bytesPerPixel = 3) {
   size_t low = 1, high = size_t{1} << 31;
   while (low < high) {
     const size_t mid = low + (high - low) / 2;
-    if (SharedCopySplits(mid)) high = mid; else low = mid + 1;
+    if (SharedCopySplits(mid, bytesPerPixel)) high = mid; else low = mid + 1;
   }
   return low;
 }
@@ -87,10 +88,12 @@ TEST_P(SharedReadFrame, GivesTheBytesOfOneThreadWithOneToTheMostWorkers) {
     // Lines of 1024 pixels around the split, and odd frames above it: their last chunk is short
     // and ends inside a pixel group of the kernels.
     const auto splitLines = static_cast<int32_t>(SplitOutputBytes() / (3 * 1024));
+    const auto wideLines = static_cast<int32_t>(SplitOutputBytes(4) / (3 * 1024));
     const Geometry kGeometries[] = {
         {1024, splitLines - 1, 3}, {1024, splitLines, 3},     {1024, splitLines + 1, 3},
         {1024, splitLines + 1, 4}, {4097, 1023, 3},           {4099, 1021, 4},
         {3001, 2999, 1},           {2047, 3001, 2},           {1024, splitLines + 1, 5},
+        {1024, wideLines - 1, 4},  {1024, wideLines, 4},      {1024, wideLines + 1, 4},
     };
     for (const Geometry& g : kGeometries) {
       SCOPED_TRACE(::testing::Message() << workers << " workers, " << g.width << " x " << g.height
@@ -157,10 +160,13 @@ TEST_P(SharedReadFrame, WorkersSleepOnTheWaitOnAddressWhereTheSystemHasIt) {
   // Split from the size the rule names for that wake-up.
   const WakeCost wake = cheap ? WakeCost::Cheap : WakeCost::Semaphore;
   for (size_t bytes : {size_t{1} << 20, size_t{3} << 20, size_t{11} << 20, size_t{40} << 20}) {
-    EXPECT_EQ(SharedCopySplits(bytes), SplitsCopy(bytes, wake)) << bytes << " bytes";
+    for (size_t bpp : {size_t{1}, size_t{3}, size_t{4}}) {
+      EXPECT_EQ(SharedCopySplits(bytes, bpp), SplitsCopy(bytes, bpp, wake))
+          << bytes << " bytes of " << bpp;
+    }
   }
   StopCopyWorkers();
-  EXPECT_FALSE(SharedCopySplits(size_t{40} << 20)) << "no workers, no split";
+  EXPECT_FALSE(SharedCopySplits(size_t{40} << 20, 3)) << "no workers, no split";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sleep, SharedReadFrame,
