@@ -5,6 +5,7 @@
 // timed on one thread and split as the driver splits it, among helpers of the same number and
 // the same claims as its copy workers.
 #include <libyuv.h>
+#include <sched.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/core/utility.hpp>
@@ -185,8 +186,16 @@ struct Row {
   Measured measured;
 };
 
+// The processors this process may run on, as the driver counts them from its affinity (all of
+// the machine's when the system will not say).
+int ProcessorsOfThisProcess() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+  return static_cast<int>(std::thread::hardware_concurrency());
+}
+
 int main() {
-  const int processors = static_cast<int>(std::thread::hardware_concurrency());
+  const int processors = ProcessorsOfThisProcess();
   Helpers helpers(CopyWorkersFor(processors));
   const int splitThreads = helpers.count() + 1;
   const int openCvThreads = cv::getNumThreads();
