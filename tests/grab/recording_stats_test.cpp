@@ -60,6 +60,11 @@ TEST(RecordingSummary, CountsWrittenLeftOutUnwrittenAndTheRate) {
   EXPECT_NE(text.find("  write rate        180.0 pictures/s, 9.0 MB/s (4 writers, encoding and writing)\n"), std::string::npos)
       << text;
 
+  RecordingStats stack = stats;
+  stack.stack = true;
+  const std::string pages = FormatRecordingSummary(stack, "take.tif");
+  EXPECT_NE(pages.find("(4 writers, writing pages)\n"), std::string::npos) << pages;
+
   const std::string clean = FormatRecordingSummary(RecordingStats(), "f%d.png");
   EXPECT_EQ(clean.find("left out"), std::string::npos) << clean;
   EXPECT_EQ(clean.find("not written"), std::string::npos) << clean;

@@ -24,8 +24,9 @@
     "the system folders, the current folder, `PATH`) and whether the driver's own folder is among them: with "       \
     "`--dll` in another folder it is not")                                                                           \
   X(kExitTimeOuts, 6,                                                                                                \
-    "not every grab delivered a frame (time-outs; the summary still prints and the last frame that arrived is "      \
-    "saved), or the board stopped answering (`the board stopped answering after frame N`)")                          \
+    "not every grab delivered a frame (time-outs, `N of M grabs delivered no frame`; the summary still prints and "  \
+    "the last frame that arrived is saved), a read was left out (`N of M frames left out: which frame a read held "  \
+    "could not be told`), or the board stopped answering (`the board stopped answering after frame N`)")             \
   X(kExitWriteFailed, 7,                                                                                             \
     "the picture cannot be written, or `--record` names a file of an earlier run and `--overwrite` is not given "    \
     "(known before grabbing: nothing is grabbed)")                                                                   \

@@ -166,7 +166,7 @@ void PrintGrabbing(const GrabOptions& options) {
   } else if (options.durationSeconds > 0) {
     line += "for " + FormatSeconds(options.durationSeconds);
   } else {
-    line += options.live ? "until the window closes or Ctrl+C" : "until stopped with Ctrl+C";
+    line += options.live ? "until the window closes (or Ctrl+C)" : "until stopped (Ctrl+C)";
   }
   switch (options.method) {
     case GrabMethod::kPipelined:
@@ -352,9 +352,15 @@ int RunGrab(const DriverExports& driver, const std::string& driverPath, const Gr
   }
   if (!cameraUnconfirmed.empty()) std::printf("Camera    %s\n", cameraUnconfirmed.c_str());
   if (code == kExitTimeOuts) {
-    if (!silentBoard) {
-      std::fprintf(stderr, "vorquill-grab: %d of %d grabs delivered no frame\n",
-                   static_cast<int>(stats.requested - stats.delivered), static_cast<int>(stats.requested));
+    // A read left out held a frame, but which one could not be told: not a time-out.
+    const int64_t missing = stats.requested - stats.delivered - stats.unnamedReads;
+    if (!silentBoard && missing > 0) {
+      std::fprintf(stderr, "vorquill-grab: %d of %d grabs delivered no frame\n", static_cast<int>(missing),
+                   static_cast<int>(stats.requested));
+    }
+    if (stats.unnamedReads > 0) {
+      std::fprintf(stderr, "vorquill-grab: %d of %d frames left out: which frame a read held could not be told\n",
+                   static_cast<int>(stats.unnamedReads), static_cast<int>(stats.requested));
     }
     // Every grab after the last frame timed out, and the board did not answer: the log says
     // the close's stop went unanswered, or, with no log to read, ASyncStatus never reported

@@ -59,9 +59,10 @@ std::string FormatRecordingSummary(const RecordingStats& stats, const std::strin
     text += line;
   }
   const double perSecond = stats.busySeconds > 0 ? static_cast<double>(stats.written) / stats.busySeconds : 0;
-  std::snprintf(line, sizeof line, "  %-16s  %.1f pictures/s, %s (%d writer%s, encoding and writing)\n", "write rate",
-                perSecond, FormatRate(stats.bytesWritten, stats.busySeconds).c_str(), stats.writers,
-                stats.writers == 1 ? "" : "s");
+  // A stack's pages are the frame's own bytes: its writers only write.
+  std::snprintf(line, sizeof line, "  %-16s  %.1f pictures/s, %s (%d writer%s, %s)\n", "write rate", perSecond,
+                FormatRate(stats.bytesWritten, stats.busySeconds).c_str(), stats.writers,
+                stats.writers == 1 ? "" : "s", stats.stack ? "writing pages" : "encoding and writing");
   text += line;
   return text;
 }
