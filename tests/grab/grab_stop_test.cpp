@@ -121,13 +121,22 @@ TEST_P(GrabConsoleStopTest, EndsAfterTheFrameInHandWithEverythingWritten) {
   EXPECT_TRUE(Contains(run.output, std::string("(") + c.eventName + ")")) << run.output;
   EXPECT_TRUE(Contains(run.output, Contains(c.options, "--frames 0") ? " of unlimited frames" : " of 100000 frames"))
       << run.output;
-  // Every frame grabbed was written, named as the board numbered it, and is in the CSV.
+  // Every frame grabbed was written, named as the board numbered it, and is in the CSV. A
+  // pipelined read the grab loop could not name (held up on a loaded machine) is left out and
+  // its number stays unused: the pictures span the frames delivered and those reads.
   EXPECT_TRUE(Contains(run.output, "frames written    " + std::to_string(delivered) + " of " + std::to_string(delivered)))
       << run.output;
-  for (int64_t n = 0; n < delivered; ++n) {
+  const int readsLeftOut =
+      Contains(run.output, "\n  reads left out ") ? SummaryNumber(run.output, "reads left out") : 0;
+  const int64_t numbers = delivered + readsLeftOut;
+  int found = 0;
+  for (int64_t n = 0; n < numbers; ++n) {
+    if (!FileExists(folder_ / ShotName(n))) continue;
+    ++found;
     EXPECT_TRUE(IsPatternFrame(folder_ / ShotName(n), 1004, 1004, 3, static_cast<uint32_t>(n))) << n;
   }
-  EXPECT_FALSE(FileExists(folder_ / ShotName(delivered)));
+  EXPECT_EQ(found, delivered) << run.output;
+  EXPECT_FALSE(FileExists(folder_ / ShotName(numbers)));
   EXPECT_EQ(CountFiles(folder_ / "shots\\*.part"), 0);
   EXPECT_EQ(CsvRows(folder_ / "shots\\frame.csv"), delivered);
 }
