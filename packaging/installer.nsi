@@ -434,9 +434,11 @@ FunctionEnd
 
 Var UnHost
 Var UnHostCreated
+Var UnSelf  ; the folder uninstall.exe is in: NSIS's $INSTDIR, also in the temporary copy (_?=)
 
 Section "un.Vorquill driver" UnSecDriver
   SectionIn RO
+  StrCpy $UnSelf $INSTDIR
   ReadRegStr $UnHost HKLM "${UNINSTALL_KEY}" "HostFolder"
   ${If} $UnHost != ""
     StrCpy $0 "$UnHost\Vorquill.dll"
@@ -473,7 +475,9 @@ Section "un.Vorquill driver" UnSecDriver
   ${EndIf}
   ReadRegStr $1 HKLM "${UNINSTALL_KEY}" "ToolFolder"
   ${If} $1 == ""
-    StrCpy $1 "$EXEDIR"
+    ; No longer registered (an uninstaller run in place, left behind): its own folder, not
+    ; the temporary folder its copy runs from.
+    StrCpy $1 "$UnSelf"
   ${EndIf}
   ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "ToolFolderCreated"
   StrCpy $2 $1

@@ -208,6 +208,12 @@ w 120 "$TOOLS/uninstall.exe" /S /REMOVESETTINGS '_?=C:\Program' 'Files\Vorquill'
 expect_rc "uninstall in place with /REMOVESETTINGS" 0 $?
 [ -e "$REIN" ] && fail "uninstall with /REMOVESETTINGS: left $(find "$REIN" | tr '\n' ' ')"
 [ "$(ls -A "$TOOLS")" = uninstall.exe ] || fail "uninstall in place: the folder for the tools holds $(ls -A "$TOOLS" | tr '\n' ' ')"
+# Left behind and run again (its copy in the temporary folder), no longer registered, it
+# takes its own file away, in its own folder.
+w 120 "$TOOLS/uninstall.exe" /S
+expect_rc "a left-behind uninstaller run again" 0 $?
+timeout 60 wineserver -w
+[ -e "$TOOLS/uninstall.exe" ] && fail "a left-behind uninstaller run again did not take itself away"
 # What the caller of an uninstaller run in place does after it.
 rm -f "$TOOLS/uninstall.exe"
 rmdir "$TOOLS"
