@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,9 +97,9 @@ class MixedRead : public ::testing::Test {
   void SetUp() override {
     SetLoggingFlag(1);
     g_driver.open = 1;
-    frame_.assign(size_t{4} << 20, 0x5A);
-    g_acq.frameWidth = 1024;
-    g_acq.frameHeight = 1024;
+    frame_.assign(size_t{64} << 20, 0x5A);
+    g_acq.frameWidth = 4096;
+    g_acq.frameHeight = 4096;
     g_acq.bytesPerPixel = 4;
     g_acq.frameSize = static_cast<int32_t>(frame_.size());
     g_acq.frameBuffers[1] = frame_.data();
@@ -126,22 +127,26 @@ class MixedRead : public ::testing::Test {
 };
 
 TEST_F(MixedRead, IsLoggedWithItsBufferOnlyWhenEveryCopySawARefill) {
-  std::vector<uint8_t> host(size_t{3} << 20);
-  ASSERT_EQ(ReadFrame(host.data()), 3 << 20);
+  std::vector<uint8_t> host(size_t{48} << 20);
+  ASSERT_EQ(ReadFrame(host.data()), 48 << 20);
   EXPECT_TRUE(MixedLines().empty()) << "a read with no refill was called mixed";
 
   // The refills come from a thread of their own, as the board's callback would, as fast as it
-  // can: every copy of 4 MiB sees some. A few reads, for a machine that runs the two threads
-  // on one processor in turn.
+  // can. A copy of 64 MiB outlasts a time slice, so that every copy sees some even where the
+  // two threads share one processor in turn. The reads start once the refiller runs and go
+  // on, within a bound, until one is called mixed.
   std::atomic<bool> stop{false};
+  const auto before = g_acq.fillCounts[1].load();
   std::thread refiller([&] {
     while (!stop.load()) g_acq.fillCounts[1].fetch_add(1);
   });
+  while (g_acq.fillCounts[1].load() == before) std::this_thread::yield();
   int32_t result = 0;
-  for (int i = 0; i < 20 && MixedLines().empty(); ++i) result = ReadFrame(host.data());
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (MixedLines().empty() && std::chrono::steady_clock::now() < giveUp) result = ReadFrame(host.data());
   stop.store(true);
   refiller.join();
-  EXPECT_EQ(result, 3 << 20) << "a mixed read still returns the frame";
+  EXPECT_EQ(result, 48 << 20) << "a mixed read still returns the frame";
   const std::string address = std::to_string(static_cast<int32_t>(reinterpret_cast<uintptr_t>(frame_.data())));
   ASSERT_FALSE(MixedLines().empty());
   EXPECT_EQ(MixedLines().front(), "Read Mixed  Buffer 1  " + address);

@@ -59,10 +59,11 @@ TEST_P(GrabPictures, EveryFrameIsItsPictureAsTheBoardStoresItAndTheDriverDeliver
                                                         "\nFrameRate=200\nPictures=shots\\*\n"));
   ASSERT_NO_FATAL_FAILURE(WriteDriverSettings(folder_, "Shots.cam", false));
 
-  // Once through the five and on to the second again.
+  // Once through the five and on to the second again, one frame at a time: a pipelined read
+  // that a busy machine cannot name is left out, and its number would then show no picture.
   constexpr int kFrames = 7;
   const std::string ext = c.extension;
-  const GrabRun run = RunGrab(folder_, "--frames " + std::to_string(kFrames) + " --quiet --record rec\\frame-%d." + ext +
+  const GrabRun run = RunGrab(folder_, "--frames " + std::to_string(kFrames) + " --async --quiet --record rec\\frame-%d." + ext +
                                            " --out last." + ext);
   ASSERT_TRUE(run.finished) << run.output;
   ASSERT_EQ(run.exitCode, static_cast<DWORD>(kExitSuccess)) << run.output;
