@@ -50,7 +50,7 @@ void CopyJob::CopyChunk(size_t claimed) const {
   // A kernel that runs backward gets the chunks from the last: claims in order then make one
   // descending stream, where ascending chunks each run down would start a stream each.
   const bool backward =
-      bytesPerPixel > 2 && ExchangeRunsBackward(level, dst, src, bytesPerPixel);
+      bytesPerPixel > 2 && ExchangeRunsBackward(level, stores, dst, src, bytesPerPixel);
   const ChunkSpan span = ChunkAt(plan, backward ? plan.count - 1 - claimed : claimed);
   if (bytesPerPixel <= 2) {
     CopyFrameBytesWith(stores, dst + span.first, src + span.first, span.units);

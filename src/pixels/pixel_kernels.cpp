@@ -14,13 +14,17 @@
 // Going forward, the loads reach the page offset of a store `ahead` bytes after it was made:
 // too soon when that is less than a store queue holds (the loads wait on the stores, as the
 // benchmark's `offsets` section shows). Going backward they reach it 4096 - ahead bytes later.
-// Half a page splits the two. Four-byte pixels are always done forward: their distance shrinks by a byte a
-// pixel, so a near page offset passes within a few groups, while runs of alternating direction
-// cost far more than the few slow groups.
-bool ExchangeBackward(const uint8_t* dst, const uint8_t* src) {
+// Half a page splits the two for most loops. The AVX2 loop of eight-pixel blocks with cached
+// stores is the slower backward at every distance on frames inside one core's L2 cache, so it
+// turns only where forward is slower still: loads a few hundred bytes behind the stores' page
+// offsets (beyond the L2 cache the direction makes no difference to it). Four-byte pixels are
+// always done forward: their distance shrinks by a byte a pixel, so a near page offset passes
+// within a few groups, while runs of alternating direction cost far more than the few slow
+// groups.
+bool ExchangeBackward(const uint8_t* dst, const uint8_t* src, size_t within) {
   const uintptr_t distance = reinterpret_cast<uintptr_t>(dst) - reinterpret_cast<uintptr_t>(src);
   const uintptr_t ahead = distance % 4096;
-  return ahead != 0 && ahead <= 2048;
+  return ahead != 0 && ahead <= within;
 }
 
 void ExchangeToRgbScalar(uint8_t* dst, const uint8_t* src, size_t pixels, size_t bytesPerPixel) {
@@ -92,10 +96,13 @@ void CopyFrameBytes(uint8_t* dst, const uint8_t* src, size_t bytes) {
   CopyFrameBytesWith(StoresFor(1, bytes), dst, src, bytes);
 }
 
-bool ExchangeRunsBackward(KernelLevel level, const uint8_t* dst, const uint8_t* src,
-                          size_t bytesPerPixel) {
+bool ExchangeRunsBackward(KernelLevel level, StoreKind stores, const uint8_t* dst,
+                          const uint8_t* src, size_t bytesPerPixel) {
+  const size_t within = level == KernelLevel::Avx2 && stores == StoreKind::Cached
+                            ? kCachedEightsBackwardWithin
+                            : kBackwardWithin;
   return bytesPerPixel == 3 && level != KernelLevel::Scalar && KernelLevelSupported(level) &&
-         ExchangeBackward(dst, src);
+         ExchangeBackward(dst, src, within);
 }
 
 void ExchangeToRgbAt(KernelLevel level, StoreKind stores, uint8_t* dst, const uint8_t* src,

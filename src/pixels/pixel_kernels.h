@@ -37,12 +37,12 @@ size_t StreamingThresholdBytes(size_t bytesPerPixel, size_t cacheBytes = LastLev
 StoreKind StoresFor(size_t bytesPerPixel, size_t pixels,
                     size_t cacheBytes = LastLevelCacheBytes());
 
-// Whether the colour path of `level` goes through a frame of `bytesPerPixel` from its last
-// pixel to its first for these two addresses (only their distance within a page counts). A
-// copy cut into pieces takes the pieces in the same direction, so that the whole stays one
-// stream for the hardware prefetchers.
-bool ExchangeRunsBackward(KernelLevel level, const uint8_t* dst, const uint8_t* src,
-                          size_t bytesPerPixel);
+// Whether the colour path of `level` with `stores` goes through a frame of `bytesPerPixel` from
+// its last pixel to its first for these two addresses (only their distance within a page
+// counts). A copy cut into pieces takes the pieces in the same direction, so that the whole
+// stays one stream for the hardware prefetchers.
+bool ExchangeRunsBackward(KernelLevel level, StoreKind stores, const uint8_t* dst,
+                          const uint8_t* src, size_t bytesPerPixel);
 
 // One given level and store kind, for tests and the benchmark. The caller checks
 // KernelLevelSupported first; an unsupported level is not run.

@@ -228,7 +228,7 @@ void EightsBackward(uint8_t* dst, const uint8_t* src, size_t pixels) {
 }
 
 void CachedEights(uint8_t* dst, const uint8_t* src, size_t pixels) {
-  if (ExchangeBackward(dst, src)) {
+  if (ExchangeBackward(dst, src, kCachedEightsBackwardWithin)) {
     EightsBackward(dst, src, pixels);
   } else {
     const size_t done = EightsForward(dst, src, pixels);

@@ -30,8 +30,12 @@ size_t CacheBytesFromSizeLeaf(unsigned ecx, unsigned edx);
 
 // A store slows every later load from its page offset (the low 12 address bits) while it is
 // still in flight. Whether the three-byte path should run from the end of the frame to its
-// start, so that its loads never come upon the page offsets of stores just made.
-bool ExchangeBackward(const uint8_t* dst, const uint8_t* src);
+// start, so that its loads never come upon the page offsets of stores just made: when the
+// output lies 1 to `within` bytes of page offset past the source. Half a page for most loops,
+// less for the AVX2 loop of eight-pixel blocks with cached stores (pixel_kernels.cpp).
+inline constexpr size_t kBackwardWithin = 2048;
+inline constexpr size_t kCachedEightsBackwardWithin = 767;
+bool ExchangeBackward(const uint8_t* dst, const uint8_t* src, size_t within = kBackwardWithin);
 
 void ExchangeToRgbScalar(uint8_t* dst, const uint8_t* src, size_t pixels, size_t bytesPerPixel);
 

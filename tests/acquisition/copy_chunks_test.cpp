@@ -195,8 +195,11 @@ TEST(SplitCopy, ManyThreadsGiveTheBytesOfOne) {
         const uintptr_t have = (base - reinterpret_cast<uintptr_t>(sources[f].data())) % 4096;
         destinations.push_back(outputs[f].data() + 4096 + (want + 4096 - have) % 4096);
         if (c.bpp == 3 && SelectedKernelLevel() != KernelLevel::Scalar) {
-          ASSERT_EQ(ExchangeRunsBackward(SelectedKernelLevel(), destinations[f], sources[f].data(),
-                                         3), f % 4 < 2) << "frame " << f;
+          const StoreKind stores = f % 2 == 0 ? StoreKind::Cached : StoreKind::Streaming;
+          ASSERT_EQ(ExchangeRunsBackward(SelectedKernelLevel(), stores, destinations[f],
+                                         sources[f].data(), 3),
+                    f % 4 < 2)
+              << "frame " << f;
         }
       }
       CopyJob job;

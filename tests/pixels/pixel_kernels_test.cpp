@@ -171,9 +171,11 @@ TEST_P(ExchangeToRgbLevel, MatchesDefinitionAtRandomSizesAndOffsets) {
 }
 
 // Destination page offsets against a page-aligned source, either side of where the three-byte
-// path turns from forward to backward and back (0, 1 to 2048, 2049 to 4095).
-constexpr size_t kPageOffsets[] = {0,    1,    2,    8,    31,   32,   33,  64,
-                                   2047, 2048, 2049, 4032, 4064, 4088, 4095};
+// path turns from forward to backward and back (0, 1 to 2048 or to 767, then forward again up
+// to 4095), and at distances a host's heap gives its blocks.
+constexpr size_t kPageOffsets[] = {0,    1,    2,    8,    16,   31,   32,   33,   48,   64,
+                                   400,  767,  768,  1664, 2047, 2048, 2049, 3000, 4032, 4064,
+                                   4088, 4095};
 
 TEST_P(ExchangeToRgbLevel, MatchesDefinitionFromAPageAlignedSourceAtEveryPageDistance) {
   // Odd counts, so that head and tail pixels are left either side of the groups and loops; one
@@ -254,18 +256,47 @@ TEST_P(ExchangeDirection, BackwardOnlyWhenTheStoresSitJustBelowTheNextLoads) {
 }
 
 // The public question follows the SIMD paths: only three-byte pixels on a SIMD level run
-// backward, and only at the distances above.
+// backward, and only at the distances above; the AVX2 loop with cached stores only at the
+// shortest of them.
 TEST(ExchangeRunsBackward, OnlyThreeBytePixelsOfASimdLevel) {
   const PageAlignedBytes pages(std::vector<uint8_t>(3 * PageAlignedBytes::kPage));
   const uint8_t* src = pages.data();
-  const uint8_t* near = pages.data() + 4096 + 16;   // backward for the SIMD paths
+  const uint8_t* near = pages.data() + 4096 + 16;   // backward for every SIMD path
+  const uint8_t* mid = pages.data() + 4096 + 1664;  // backward but for the cached AVX2 loop
   const uint8_t* far = pages.data() + 4096 + 3000;  // forward
-  for (KernelLevel level : {KernelLevel::Scalar, KernelLevel::Ssse3, KernelLevel::Avx2}) {
-    if (!KernelLevelSupported(level)) continue;
-    const bool simd = level != KernelLevel::Scalar;
-    EXPECT_EQ(ExchangeRunsBackward(level, near, src, 3), simd) << int(level);
-    EXPECT_FALSE(ExchangeRunsBackward(level, far, src, 3)) << int(level);
-    EXPECT_FALSE(ExchangeRunsBackward(level, near, src, 4)) << int(level);
+  struct Case {
+    KernelLevel level;
+    StoreKind stores;
+    bool backwardWhenNear, backwardAtMid;
+  };
+  constexpr Case kCases[] = {
+      {KernelLevel::Scalar, StoreKind::Cached, false, false},
+      {KernelLevel::Scalar, StoreKind::Streaming, false, false},
+      {KernelLevel::Ssse3, StoreKind::Cached, true, true},
+      {KernelLevel::Ssse3, StoreKind::Streaming, true, true},
+      {KernelLevel::Avx2, StoreKind::Cached, true, false},
+      {KernelLevel::Avx2, StoreKind::Streaming, true, true},
+  };
+  for (const Case& c : kCases) {
+    if (!KernelLevelSupported(c.level)) continue;
+    SCOPED_TRACE(::testing::Message() << "level " << int(c.level) << ", "
+                                      << (c.stores == StoreKind::Cached ? "cached" : "streaming"));
+    EXPECT_EQ(ExchangeRunsBackward(c.level, c.stores, near, src, 3), c.backwardWhenNear);
+    EXPECT_EQ(ExchangeRunsBackward(c.level, c.stores, mid, src, 3), c.backwardAtMid);
+    EXPECT_FALSE(ExchangeRunsBackward(c.level, c.stores, far, src, 3));
+    EXPECT_FALSE(ExchangeRunsBackward(c.level, c.stores, near, src, 4));
+  }
+}
+
+// The shorter reach of the cached AVX2 loop, either side of its end.
+TEST(ExchangeDirectionWithin, TurnsBackOnlyUpToItsReach) {
+  const PageAlignedBytes pages(std::vector<uint8_t>(3 * PageAlignedBytes::kPage));
+  const uint8_t* src = pages.data() + 4096;
+  constexpr size_t kWithin = kCachedEightsBackwardWithin;
+  for (size_t ahead : {size_t{0}, size_t{1}, kWithin, kWithin + 1, kBackwardWithin}) {
+    SCOPED_TRACE(::testing::Message() << "destination at " << ahead << " mod 4096");
+    EXPECT_EQ(ExchangeBackward(src + ahead, src, kWithin), ahead != 0 && ahead <= kWithin);
+    EXPECT_EQ(ExchangeBackward(src + ahead - 4096, src, kWithin), ahead != 0 && ahead <= kWithin);
   }
 }
 
