@@ -131,7 +131,8 @@ Function BoardLibraryElsewhere
 FunctionEnd
 
 ; "1" in $1 when folder $0 does not exist, or holds nothing but the files an uninstall leaves
-; behind: the settings file, the driver's log and its lock file, an uninstaller run in place.
+; behind: the settings file, the driver's log (and the lock file earlier builds of the driver
+; kept beside it), an uninstaller run in place.
 Function OnlyLeftovers
   StrCpy $1 1
   ${IfNot} ${FileExists} "$0\*.*"

@@ -27,6 +27,7 @@ set(VQ_DRIVER_WINDOWS_SOURCES
   driver/process_exit.cpp
   driver/loader_lock.cpp
   acquisition/thread_geometry.cpp
+  log/line_lock.cpp
   log/log.cpp
   config/settings.cpp
   acquisition/acquisition_state.cpp

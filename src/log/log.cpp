@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "log/line_lock.h"
 #include "log/log_format.h"
 #include "sync/srw_lock.h"
 #include "vorquill.h"
@@ -16,14 +17,11 @@
 namespace {
 
 constexpr const char kLogFileName[] = VQ_LOG_FILE_NAME;
-// Beside the log, named after it: the file whose first byte the writers of all processes lock
-// in turn. It outlives every log, so the start of a new log (deletion and a fresh file) is
-// ordered against other processes' lines as the lines are against each other.
-constexpr const char kLockFileSuffix[] = ".lock";
-// The longest wait for that lock, on any thread (the vendor's callback thread included): a
-// process that holds it longer, suspended or slow, gets its line written without it. So does a
-// thread the process's exit ended in the middle of a line, whose handle holds the lock until
-// the process is gone: the lines written at the exit wait for it no longer than any other.
+// The longest wait for the lock between processes (LineLock), on any thread (the vendor's
+// callback thread included): a process that holds it longer, suspended, ended or slow, gets
+// its line written without it, and a hold kept for the whole wait is taken over, so that the
+// next line finds the lock free. So is the hold of a thread the process's exit ended in the
+// middle of a line: the lines written at the exit wait for it no longer than any other.
 constexpr DWORD kCrossProcessWaitMs = 50;
 
 // The log state. Lines come from the exports' threads, the vendor's callback thread and the
@@ -42,11 +40,11 @@ struct LogState {
   // Lines of this run written without the cross-process lock, its wait having run out; the
   // close's log counts them. g_logLock.
   int32_t unlockedLines = 0;
-  // While the driver is open the lock file stays open between lines (HoldLineLockOpen): its
-  // handle and the full path it was opened by, or null (so the record is still set up before
-  // any code runs). g_logLock.
+  // While the driver is open the lock between processes stays open between lines
+  // (HoldLineLockOpen): the lock and the log's full path it was opened for (empty while it is
+  // closed). g_logLock.
   bool keepLockOpen = false;
-  HANDLE lockFile = nullptr;
+  LineLock lineLock;
   char lockPath[MAX_PATH + 8] = {};
 };
 
@@ -62,86 +60,47 @@ const char* LogFilePathLocked() {
   return g_log.pinnedPath[0] != '\0' ? g_log.pinnedPath : kLogFileName;
 }
 
-// The lock shared with other processes that log into the same folder: the first byte of the
-// lock file beside the log, waited for at most kCrossProcessWaitMs. Expects g_logLock held.
-// The lock file held open between lines, closed; expects g_logLock held.
-void CloseHeldLockFileLocked() {
-  if (g_log.lockFile != nullptr) CloseHandle(g_log.lockFile);
-  g_log.lockFile = nullptr;
+// The lock held open between lines, closed; expects g_logLock held.
+void CloseHeldLockLocked() {
+  g_log.lineLock.Close();
   g_log.lockPath[0] = '\0';
 }
 
-// The lock shared with other processes that log into the same folder: the first byte of the
-// lock file beside the log, waited for at most kCrossProcessWaitMs. Expects g_logLock held.
-// While the driver is open the file stays open from one line to the next (opening and closing
-// it took two of a line's seven calls into the system, each a round trip to the Wine server),
-// reopened when the log's folder is another; otherwise each line opens and closes it. It is
-// the byte's lock, taken and released for every line and every start of a log, that orders
-// them against other processes, not the open file.
+// The lock shared with other processes that log into the same file (LineLock, keyed by the
+// log's full path), held for one line or one start of a log and waited for at most
+// kCrossProcessWaitMs. Expects g_logLock held. While the driver is open the lock stays open
+// from one line to the next and a line's hold costs no call into the system (a line is then
+// the log's open, write and close alone, each a round trip to the Wine server); it is opened
+// again when the log's path is another (the current directory moved). Otherwise each line
+// opens and closes it.
 class FolderLock {
  public:
   FolderLock() {
-    char path[MAX_PATH + sizeof kLockFileSuffix];
-    const int length = std::snprintf(path, sizeof path, "%s%s", LogFilePathLocked(), kLockFileSuffix);
-    if (length <= 0 || static_cast<size_t>(length) >= sizeof path) return;
+    char full[sizeof g_log.lockPath];
+    const DWORD fullLength = GetFullPathNameA(LogFilePathLocked(), sizeof full, full, nullptr);
+    if (fullLength == 0 || fullLength >= sizeof full) return;
     if (g_log.keepLockOpen) {
-      char full[sizeof g_log.lockPath];
-      const DWORD fullLength = GetFullPathNameA(path, sizeof full, full, nullptr);
-      if (fullLength > 0 && fullLength < sizeof full) {
-        if (g_log.lockFile == nullptr || std::strcmp(full, g_log.lockPath) != 0) {
-          CloseHeldLockFileLocked();
-          const HANDLE opened = Open(full);
-          if (opened != INVALID_HANDLE_VALUE) {
-            g_log.lockFile = opened;
-            std::memcpy(g_log.lockPath, full, fullLength + 1);
-          }
-        }
-        if (g_log.lockFile != nullptr) {
-          file_ = g_log.lockFile;
-          held_ = true;
-        }
+      if (!g_log.lineLock.IsOpen() || std::strcmp(full, g_log.lockPath) != 0) {
+        CloseHeldLockLocked();
+        if (g_log.lineLock.Open(full)) std::memcpy(g_log.lockPath, full, fullLength + 1);
       }
+      if (g_log.lineLock.IsOpen()) lock_ = &g_log.lineLock;
     }
-    if (file_ == INVALID_HANDLE_VALUE) file_ = Open(path);
-    if (file_ == INVALID_HANDLE_VALUE) return;
-    // Timed with the performance counter: the tick count may step by 16 ms, past the bound.
-    LARGE_INTEGER frequency, start, now;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&start);
-    const LONGLONG bound = frequency.QuadPart * kCrossProcessWaitMs / 1000;
-    for (;;) {
-      OVERLAPPED at{};
-      if (LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
-        locked_ = true;
-        return;
-      }
-      if (GetLastError() != ERROR_LOCK_VIOLATION) return;
-      QueryPerformanceCounter(&now);
-      if (now.QuadPart - start.QuadPart >= bound) return;
-      Sleep(1);
-    }
+    if (lock_ == nullptr && own_.Open(full)) lock_ = &own_;
+    if (lock_ != nullptr) hold_ = lock_->Take(kCrossProcessWaitMs);
   }
   ~FolderLock() {
-    if (file_ == INVALID_HANDLE_VALUE) return;
-    if (locked_) {
-      OVERLAPPED at{};
-      UnlockFileEx(file_, 0, 1, 0, &at);
-    }
-    if (!held_) CloseHandle(file_);
+    if (lock_ != nullptr) lock_->Release(hold_);
+    own_.Close();
   }
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
-  bool locked() const { return locked_; }
+  bool locked() const { return hold_.ordered; }
 
  private:
-  static HANDLE Open(const char* path) {
-    return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  }
-
-  HANDLE file_ = INVALID_HANDLE_VALUE;
-  bool held_ = false;  // g_log.lockFile, left open
-  bool locked_ = false;
+  LineLock own_;  // a line's own, when the lock is not held open
+  LineLock* lock_ = nullptr;
+  LineLock::Hold hold_;
 };
 
 bool LoggingOn() { return g_log.loggingFlag.load(std::memory_order_acquire) != 0; }
@@ -267,13 +226,13 @@ void CloseLog() {
   std::lock_guard hold(g_logLock);
   if (LoggingOn() && g_log.started) CloseLogLocked();
   g_log.keepLockOpen = false;
-  CloseHeldLockFileLocked();
+  CloseHeldLockLocked();
 }
 
 void HoldLineLockOpen(bool hold) {
   std::lock_guard lock(g_logLock);
   g_log.keepLockOpen = hold;
-  if (!hold) CloseHeldLockFileLocked();
+  if (!hold) CloseHeldLockLocked();
 }
 
 void LogMessage(const char* format, ...) {

@@ -18,15 +18,15 @@ void StartLog();
 // Writes one line; starts the log first when needed. Returns at once, before the lock or the
 // file, when logging is off. `text` is written literally.
 void LogLine(const char* text);
-// Writes "Log Close" and ends the run, so the next StartLog begins a fresh file. Closes the
-// lock file if it was held open (HoldLineLockOpen), whether or not logging is on.
+// Writes "Log Close" and ends the run, so the next StartLog begins a fresh file. Lets go of the
+// lock between processes if it was held open (HoldLineLockOpen), whether or not logging is on.
 void CloseLog();
-// true: from now on the lock file beside the log, which orders every line against other
-// processes' lines, stays open from one line to the next (reopened when the log's folder
-// changes); false, or CloseLog: closed, and each line opens and closes it. The driver holds it
-// open while it is open: a folder is not removed while a file in it is open, and the lines of
-// a closed driver (the dialog's, a failed open's) keep nothing open. Each line still opens,
-// appends to and closes the log itself.
+// true: from now on the lock that orders every line against other processes' lines (a small
+// shared memory section named after the log's full path) stays open from one line to the
+// next, opened again when the log's folder changes, so that taking it costs no call into the
+// system; false, or CloseLog: let go, and each line opens and closes it. The driver holds it
+// open while it is open; the lines of a closed driver (the dialog's, a failed open's) keep
+// nothing open. Each line still opens, appends to and closes the log itself.
 void HoldLineLockOpen(bool hold);
 // LogLine and CloseLog for a close while the process ends, when only the exiting thread runs:
 // without the log's lock, which an ended thread may hold.

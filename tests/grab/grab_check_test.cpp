@@ -95,7 +95,7 @@ TEST_P(GrabCheck, ReportsEachFactAndExitsWithTheFirstFailure) {
             std::string::npos);
   // Nothing on disk changed but what the driver's open and close write.
   for (const std::string& name : Changed(before, FolderFiles(folder_.path()))) {
-    EXPECT_TRUE(name == "VORQUILL.ini" || name == "Grabber_logfile.txt" || name == "Grabber_logfile.txt.lock")
+    EXPECT_TRUE(name == "VORQUILL.ini" || name == "Grabber_logfile.txt")
         << name << " changed\n" << run.output;
   }
 }

@@ -142,9 +142,8 @@ echo "== an uninstall"
 w 120 "$TOOLS/uninstall.exe" /S
 expect_rc "uninstall" 0 $?
 timeout 60 wineserver -w  # the uninstaller finishes in a copy of itself
-# What the host folder held before, plus the settings file, the log the driver wrote and the
-# log's lock file.
-expected=$(printf '%s\n%s\n' "$before" "$(cd "$HOST" && sha256sum ./VORQUILL.ini ./Grabber_logfile.txt ./Grabber_logfile.txt.lock)" | sort -k2)
+# What the host folder held before, plus the settings file and the log the driver wrote.
+expected=$(printf '%s\n%s\n' "$before" "$(cd "$HOST" && sha256sum ./VORQUILL.ini ./Grabber_logfile.txt)" | sort -k2)
 [ "$(listing "$HOST")" = "$expected" ] || fail "uninstall: the host folder holds $(cd "$HOST" && find . -type f | sort | tr '\n' ' ')"
 [ -e "$TOOLS" ] && fail "uninstall: the folder for the tools is still there: $(find "$TOOLS" | tr '\n' ' ')"
 [ -n "$(registered DisplayName)" ] && fail "uninstall: still listed in Apps and Features"

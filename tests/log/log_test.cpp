@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "log/line_lock.h"
 #include "log_file.h"
 #include "temp_folder.h"
 #include "vorquill.h"
@@ -95,34 +96,43 @@ TEST_F(LogRun, EachRunAfterACloseStartsAFreshFile) {
   EXPECT_EQ(Messages(), (Lines{"Log Open", "second run"}));
 }
 
-// Another process that logs into the same folder, holding the folder's lock (the first byte of
-// the lock file beside the log) through a handle of its own.
+std::string FullPath(const std::string& path) {
+  char full[MAX_PATH + 8];
+  const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  return length > 0 && length < sizeof full ? std::string(full) : path;
+}
+
+// Another process that logs into the same file, holding the lock between processes through
+// an opening of its own.
 class FolderLockHolder {
  public:
   explicit FolderLockHolder(const std::string& logPath) {
-    file_ = CreateFileA((logPath + ".lock").c_str(), GENERIC_READ | GENERIC_WRITE,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    OVERLAPPED at{};
-    locked_ = file_ != INVALID_HANDLE_VALUE &&
-              LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+    if (lock_.Open(FullPath(logPath).c_str())) hold_ = lock_.Take(1000);
   }
-  ~FolderLockHolder() { Release(); }
-  bool locked() const { return locked_; }
+  ~FolderLockHolder() {
+    Release();
+    lock_.Close();
+  }
+  bool locked() const { return hold_.ordered; }
   void Release() {
-    if (locked_) {
-      OVERLAPPED at{};
-      UnlockFileEx(file_, 0, 1, 0, &at);
-      locked_ = false;
-    }
-    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-    file_ = INVALID_HANDLE_VALUE;
+    if (hold_.token != 0) lock_.Release(hold_);
+    hold_ = {};
   }
 
  private:
-  HANDLE file_ = INVALID_HANDLE_VALUE;
-  bool locked_ = false;
+  LineLock lock_;
+  LineLock::Hold hold_;
 };
+
+// True while some process has the lock of the log at `logPath` open.
+bool LockSectionExists(const std::string& logPath) {
+  char name[64];
+  if (!LineLockName(FullPath(logPath).c_str(), name, sizeof name)) return false;
+  HANDLE section = OpenFileMappingA(FILE_MAP_READ, FALSE, name);
+  if (section == nullptr) return false;
+  CloseHandle(section);
+  return true;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -166,14 +176,13 @@ TEST_F(LogRun, StartOfALogWaitsForTheLockOfOtherProcessesLines) {
   LogLine("first");
   CloseLog();
   EXPECT_EQ(Messages(), (Lines{"Log Open", "first", "Log Close"}));
-  EXPECT_TRUE(FileExists(LogPath() + ".lock")) << "the lock file outlives the log";
+  EXPECT_FALSE(FileExists(LogPath() + ".lock")) << "the lock leaves no file beside the log";
 }
 
-// While the driver is open the lock file stays open between lines. The byte's lock is still
-// taken for every line, so another process's hold still orders them, and the file is let go
-// when the log closes or its folder changes: under Wine a file deleted while open stays until
-// its last handle closes, and keeps its folder from being removed.
-class LogRunLockFileHeld : public LogRun {
+// While the driver is open the lock between processes stays open between lines, so that a
+// line's hold costs no call into the system. Another process's hold still orders the lines,
+// and the lock is let go when the log closes or its folder changes.
+class LogRunLockHeldOpen : public LogRun {
  protected:
   void SetUp() override {
     LogRun::SetUp();
@@ -185,9 +194,9 @@ class LogRunLockFileHeld : public LogRun {
   }
 };
 
-TEST_F(LogRunLockFileHeld, LinesStillWaitForAnotherProcessesLock) {
+TEST_F(LogRunLockHeldOpen, LinesStillWaitForAnotherProcessesLock) {
   StartLog();
-  LogLine("before");  // the lock file is open from here
+  LogLine("before");  // the lock is open from here
   const auto took = TimeWhileLockHeld(LogPath(), 20, [] { LogLine("after the other process"); });
   EXPECT_GE(took.count(), 10) << "the line did not wait for the lock";
   const auto bounded = TimeWhileLockHeld(LogPath(), 1000, [] { LogLine("without the lock"); });
@@ -198,27 +207,216 @@ TEST_F(LogRunLockFileHeld, LinesStillWaitForAnotherProcessesLock) {
                                "Log Lines Unlocked 1", "Log Close"}));
 }
 
-TEST_F(LogRunLockFileHeld, TheLockFileIsLetGoWhenTheLogCloses) {
+TEST_F(LogRunLockHeldOpen, TheLockIsLetGoWhenTheLogCloses) {
   LogLine("a line");
+  EXPECT_TRUE(LockSectionExists(LogPath())) << "the lock is not held open between lines";
   CloseLog();
-  const std::string lock = LogPath() + ".lock";
-  ASSERT_TRUE(FileExists(lock));
-  ASSERT_TRUE(DeleteFileA(lock.c_str()));
-  EXPECT_FALSE(FileExists(lock)) << "the lock file is still open after the close";
+  EXPECT_FALSE(LockSectionExists(LogPath())) << "the lock is still open after the close";
 }
 
-TEST_F(LogRunLockFileHeld, AnotherFolderGetsItsOwnLockFileAndTheFirstIsLetGo) {
+// A change of the current directory between lines moves to the lock of the new folder's log:
+// another process's hold there orders the line, and the first folder's lock is let go.
+TEST_F(LogRunLockHeldOpen, AnotherFolderGetsItsOwnLockAndTheFirstIsLetGo) {
   LogLine("in the first folder");
   TempFolder second;
+  const std::string secondLog = second / kLog;
   {
     CurrentDirectory moved(second.path());
-    LogLine("in the second folder");
-    EXPECT_TRUE(FileExists(second / (std::string(kLog) + ".lock")));
-    const std::string first = LogPath() + ".lock";
-    ASSERT_TRUE(DeleteFileA(first.c_str()));
-    EXPECT_FALSE(FileExists(first)) << "the first folder's lock file is still open";
-    HoldLineLockOpen(false);  // the second folder's, before it is removed
+    const auto took = TimeWhileLockHeld(secondLog, 20, [] { LogLine("in the second folder"); });
+    EXPECT_GE(took.count(), 10) << "the line did not wait for the second folder's lock";
+    EXPECT_FALSE(LockSectionExists(LogPath())) << "the first folder's lock is still open";
+    EXPECT_TRUE(LockSectionExists(secondLog));
+    HoldLineLockOpen(false);
+    EXPECT_FALSE(LockSectionExists(secondLog));
   }
+  EXPECT_EQ(LogMessages(secondLog), (Lines{"in the second folder"}));
+}
+
+// What became of another process that took the lock and never let go of it.
+enum class HolderFate { kEnded, kSuspended };
+
+struct HolderCase {
+  const char* name;
+  HolderFate fate;
+  bool heldOpen;  // this process has the lock open between lines (an open driver)
+  int unlocked;   // the lines written without the lock, as the close counts them
+};
+
+void PrintTo(const HolderCase& c, std::ostream* os) { *os << c.name; }
+
+// Another process holding the lock of this test's log: line_lock_holder.
+class HolderProcess {
+ public:
+  explicit HolderProcess(const std::string& logPath) {
+    const std::string tag = std::to_string(GetCurrentProcessId());
+    ready_ = CreateEventA(nullptr, TRUE, FALSE, ("vq-line-lock-ready-" + tag).c_str());
+    go_ = CreateEventA(nullptr, TRUE, FALSE, ("vq-line-lock-go-" + tag).c_str());
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a chain of + here.
+    std::string command = "\"";
+    for (const std::string& piece : {ExecutableFolder(), std::string("line_lock_holder.exe\" \""), FullPath(logPath),
+                                     std::string("\" vq-line-lock-ready-"), tag, std::string(" vq-line-lock-go-"), tag})
+      command += piece;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info_)) {
+      return;
+    }
+    HANDLE waitFor[2] = {ready_, info_.hProcess};
+    holding_ = WaitForMultipleObjects(2, waitFor, FALSE, 30000) == WAIT_OBJECT_0;
+  }
+  ~HolderProcess() {
+    if (info_.hProcess != nullptr) {
+      if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(info_.hProcess, 99);
+      CloseHandle(info_.hThread);
+      CloseHandle(info_.hProcess);
+    }
+    CloseHandle(ready_);
+    CloseHandle(go_);
+  }
+  HolderProcess(const HolderProcess&) = delete;
+  HolderProcess& operator=(const HolderProcess&) = delete;
+
+  bool holding() const { return holding_; }
+  bool End() {
+    return TerminateProcess(info_.hProcess, 98) && WaitForSingleObject(info_.hProcess, 10000) == WAIT_OBJECT_0;
+  }
+  bool Suspend() { return SuspendThread(info_.hThread) != static_cast<DWORD>(-1); }
+  // Resumes it and tells it to let go; its exit code, or STILL_ACTIVE when it did not end.
+  DWORD ResumeAndLetGo() {
+    ResumeThread(info_.hThread);
+    SetEvent(go_);
+    DWORD code = STILL_ACTIVE;
+    if (WaitForSingleObject(info_.hProcess, 10000) == WAIT_OBJECT_0) GetExitCodeProcess(info_.hProcess, &code);
+    return code;
+  }
+
+ private:
+  HANDLE ready_ = nullptr;
+  HANDLE go_ = nullptr;
+  PROCESS_INFORMATION info_{};
+  bool holding_ = false;
+};
+
+// How long `call` took on a thread of its own; one not returned within 5 s fails the test.
+std::chrono::milliseconds TimeOnThread(void (*call)()) {
+  const auto start = Clock::now();
+  auto took = std::async(std::launch::async, [call, start] {
+    call();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  });
+  EXPECT_EQ(took.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the call hung on the lock";
+  return took.get();
+}
+
+class LogRunHeldByAnotherProcess : public LogRun, public ::testing::WithParamInterface<HolderCase> {
+ protected:
+  void SetUp() override {
+    LogRun::SetUp();
+    HoldLineLockOpen(GetParam().heldOpen);
+  }
+  void TearDown() override {
+    HoldLineLockOpen(false);
+    LogRun::TearDown();
+  }
+};
+
+// A holder that ended or stopped with the lock costs the next line one bound at most, and the
+// lines after it none: the line past the bound takes the lock over. A stopped holder that goes
+// on later finds its hold taken and changes nothing. A holder that ended while no other
+// process had the lock open leaves nothing behind at all.
+TEST_P(LogRunHeldByAnotherProcess, CostsOneBoundAtMostAndNotOneForEachLine) {
+  const HolderCase& c = GetParam();
+  StartLog();
+  LogLine("before");
+  HolderProcess holder(LogPath());
+  ASSERT_TRUE(holder.holding()) << "the other process did not take the lock";
+  if (c.fate == HolderFate::kEnded) {
+    ASSERT_TRUE(holder.End());
+  } else {
+    ASSERT_TRUE(holder.Suspend());
+  }
+  const auto took = TimeOnThread([] { LogLine("after"); });
+  EXPECT_LT(took.count(), 1000) << "the line waited past the bound";
+  if (c.unlocked != 0) {
+    EXPECT_GE(took.count(), 40) << "the line did not wait for the lock at all";
+  }
+  const auto rest = TimeOnThread([] {
+    for (int i = 0; i < 3; ++i) LogLine("then");
+  });
+  EXPECT_LT(rest.count(), 1000);
+  Lines expected{"Log Open", "before", "after", "then", "then", "then"};
+  if (c.fate == HolderFate::kSuspended) {
+    EXPECT_EQ(holder.ResumeAndLetGo(), 1u) << "the stopped holder's hold was not taken over";
+    LogLine("after it let go");
+    expected.push_back("after it let go");
+  }
+  CloseLog();
+  if (c.unlocked != 0) expected.push_back("Log Lines Unlocked " + std::to_string(c.unlocked));
+  expected.push_back("Log Close");
+  EXPECT_EQ(Messages(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LogRunHeldByAnotherProcess,
+                         ::testing::Values(HolderCase{"ended", HolderFate::kEnded, true, 1},
+                                           HolderCase{"suspended", HolderFate::kSuspended, true, 1},
+                                           HolderCase{"suspended_lock_opened_per_line", HolderFate::kSuspended,
+                                                      false, 1},
+                                           HolderCase{"ended_nobody_else_had_it_open", HolderFate::kEnded,
+                                                      false, 0}));
+
+// The hold a waiter took over is its own: the holder it replaced lets go of nothing, and the
+// lock is free once the waiter lets go.
+TEST(LineLock, ATakenOverHoldIsTheNewHoldersAlone) {
+  TempFolder folder;
+  const std::string path = FullPath(folder / kLog);
+  LineLock first, second, third;
+  ASSERT_TRUE(first.Open(path.c_str()));
+  ASSERT_TRUE(second.Open(path.c_str()));
+  ASSERT_TRUE(third.Open(path.c_str()));
+  const LineLock::Hold stuck = first.Take(50);
+  ASSERT_TRUE(stuck.ordered);
+  const LineLock::Hold over = second.Take(50);
+  EXPECT_FALSE(over.ordered);
+  ASSERT_NE(over.token, 0u) << "a hold kept for the whole bound was not taken over";
+  EXPECT_FALSE(first.Release(stuck)) << "the replaced holder let go of the new hold";
+  EXPECT_TRUE(second.Release(over));
+  const LineLock::Hold free = third.Take(50);
+  EXPECT_TRUE(free.ordered) << "the lock stayed held after its holder let go";
+  EXPECT_TRUE(third.Release(free));
+  first.Close();
+  second.Close();
+  third.Close();
+}
+
+struct NameCase {
+  const char* name;
+  const char* a;
+  const char* b;
+  bool same;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+class LineLockNames : public ::testing::TestWithParam<NameCase> {};
+
+// One lock for one file, whatever the case of its path's letters; another folder, another lock.
+TEST_P(LineLockNames, NameOneLockForOneFile) {
+  char a[64], b[64];
+  ASSERT_TRUE(LineLockName(GetParam().a, a, sizeof a));
+  ASSERT_TRUE(LineLockName(GetParam().b, b, sizeof b));
+  EXPECT_EQ(std::string(a) == std::string(b), GetParam().same) << a << " " << b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineLockNames,
+    ::testing::Values(NameCase{"same_path", "C:\\logs\\Grabber_logfile.txt", "C:\\logs\\Grabber_logfile.txt", true},
+                      NameCase{"other_case", "C:\\Logs\\Grabber_logfile.txt", "c:\\LOGS\\GRABBER_LOGFILE.TXT", true},
+                      NameCase{"other_folder", "C:\\logs\\Grabber_logfile.txt", "C:\\logs2\\Grabber_logfile.txt", false},
+                      NameCase{"nested_folder", "C:\\a\\Grabber_logfile.txt", "C:\\a\\a\\Grabber_logfile.txt", false}));
+
+TEST(LineLockName, RefusesABufferTooSmall) {
+  char name[8];
+  EXPECT_FALSE(LineLockName("C:\\logs\\Grabber_logfile.txt", name, sizeof name));
 }
 
 TEST_F(LogRun, StartingAStartedLogAppendsAnotherLogOpen) {

@@ -109,6 +109,9 @@ TEST(LogTwoHosts, EveryLineWholeAndEveryGrabOfBothLogged) {
   std::string error;
   const std::vector<LogLineParts> lines = ReadLogFile(folder / VQ_LOG_FILE_NAME, &error);
   EXPECT_EQ(error, "") << "every line whole";
+  // Each host took its turns: neither kept the other out of the lock, line after line, until
+  // the other's wait ran out and its line went out unordered.
+  EXPECT_EQ(CountPrefix(lines, "Log Lines Unlocked"), 0);
   // Each grab logs "Grab Frame" and the board's event, each read the frame's address.
   EXPECT_EQ(Count(lines, "Grab Frame"), kHosts * kGrabs);
   EXPECT_EQ(CountPrefix(lines, "Frame Pointer  "), kHosts * kGrabs);

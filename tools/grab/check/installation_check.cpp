@@ -458,8 +458,8 @@ int RunInstallationCheck(const CheckRequest& request) {
   std::printf("Vorquill installation check (vorquill-grab %s)\n", VQ_VERSION_TEXT);
   std::printf("It changes nothing on disk but what the driver's own open and close write: the settings\n"
               "file its close saves, and its log %s in the current folder while\n"
-              "logging is on, with the lock file %s.lock beside it.\n",
-              kLogFileName, kLogFileName);
+              "logging is on.\n",
+              kLogFileName);
 
   DriverExports driver;
   switch (VqLoadDriverW(&driver, dllPath.c_str())) {
