@@ -123,8 +123,8 @@
  *   Logging is on until the configuration dialog's "Log On" is cleared or the INI file says
  *   Logging=0 (see "Settings and log"). Each log line opens, appends to and closes the log
  *   file; a ReadFrame writes five lines, GetFrameInfo three, every frame signal one (on the
- *   board's thread); each line is one write under a byte-range lock on a lock file beside the
- *   log, so that two processes logging into one folder keep every line whole. Those five lines
+ *   board's thread); each line is one write under a lock shared by the processes logging into
+ *   that file, so that two processes logging into one folder keep every line whole. Those five lines
  *   cost a ReadFrame far more than the copy of a small or mid-size frame (docs/performance.md,
  *   "ReadFrame with logging on and off"): a host that reads many frames a second turns logging
  *   off.
@@ -147,11 +147,12 @@
  *   for writing is waited for up to 120 ms, then the save fails (error 32). A save that fails
  *   writes "Settings Not Saved  <Windows error>  <path>" in the log. The DLL may sit in a folder of
  *   any name, in any script, and at paths past 260 characters.
- *   Processes logging into one folder take turns on a lock file beside the log
- *   ("Grabber_logfile.txt.lock", left in place) for every line and for the start of a log; one
- *   that holds it longer than 50 ms (suspended, slow) delays another's line by 50 ms at most,
- *   the line then being written without the lock, and the close's log says "Log Lines Unlocked
- *   <count>".
+ *   Processes logging into one folder take turns on a lock for every line and for the start
+ *   of a log: shared memory named after the log's full path, nothing on disk. One that holds it
+ *   longer than 50 ms (suspended, slow, ended in the middle of a line) delays another's line
+ *   by 50 ms at most, the line then being written without the lock, and the close's log says
+ *   "Log Lines Unlocked <count>"; a hold kept for those whole 50 ms is then taken over, so a
+ *   holder that never lets go delays one line, not every line after it.
  *   While logging is on, CloseDriver ends "Grabber_logfile.txt", and the next line written
  *   after it deletes the file and starts it anew: the next OpenDriver, but also GetDeviceName
  *   on the closed driver, or OK in the configuration dialog. A failed OpenDriver leaves its
