@@ -150,10 +150,11 @@
  *   Processes logging into one folder take turns on a lock for every line and for the start
  *   of a log: shared memory named after the log's full path, nothing on disk, shared by the
  *   processes of one computer that name the folder by the same path (in any case). One that
- *   holds it longer than 50 ms (suspended, slow, ended in the middle of a line) delays
- *   another's line by 50 ms at most, the line then being written without the lock, and the
- *   close's log says "Log Lines Unlocked <count>"; a hold kept for those whole 50 ms is then
- *   taken over, so a holder that never lets go delays one line, not every line after it.
+ *   holds it past the lock's bound (suspended, slow, ended in the middle of a line; docs/host.md
+ *   gives the bound) delays another's line by that bound at most, the line then being written
+ *   without the lock, and the close's log says "Log Lines Unlocked <count>"; a hold kept for the
+ *   whole bound is then taken over, so a holder that never lets go delays one line, not every
+ *   line after it.
  *   While logging is on, CloseDriver ends "Grabber_logfile.txt", and the next line written
  *   after it deletes the file and starts it anew: the next OpenDriver, but also GetDeviceName
  *   on the closed driver, or OK in the configuration dialog. A failed OpenDriver leaves its

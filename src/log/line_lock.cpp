@@ -86,8 +86,8 @@ LineLock::Hold LineLock::Take(DWORD boundMs) {
   // Held. A waiter puts itself next in turn when nobody is, and a free lock with a waiter next
   // goes to that waiter alone, so a process that writes line after line cannot keep another
   // out by taking the lock again at once. Timed with the performance counter, since the tick
-  // count may step by 16 ms, past the bound; the first 2 ms only yield (a line is held for a
-  // few hundred microseconds), then each try sleeps a millisecond.
+  // count steps too coarsely for the bound. The first tries only yield, as a line holds the lock
+  // for far less than a sleep lasts; after `yielding` each try sleeps.
   const uint64_t first = Read(&shared->lock);
   LARGE_INTEGER frequency, start, now;
   QueryPerformanceFrequency(&frequency);
